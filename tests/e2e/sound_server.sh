@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The real audio path: a timed tone of 100 ms through the program's own
+# output (mixer, upsampler, PortAudio on the default ALSA device, which the
+# pulse plugin sends to a sound server) into a null sink, recorded from the
+# sink's monitor and checked: 800 Hz, about 100.4 ms, images 40 dB down.
+# Before the server starts, the same player shows the no-device path: it
+# finds no output, plays silence, reports nothing and ends.
+set -euo pipefail
+
+play=$1
+analyse=$2
+work=$(mktemp -d)
+server_pid=""
+reader_pid=""
+cleanup() {
+    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+runtime="$work/runtime"
+mkdir -p "$runtime"
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+export PULSE_SERVER="unix:$runtime/native"
+export HOME="$work" # the server keeps its cookie and state here, not in the user's home
+
+# No server: no device, silence, no error, no hang.
+output=$(timeout 30 "$play" 100 2>&1) || fail "the player failed without a device: $output"
+echo "without a sound server: $(head -n1 <<<"$output")"
+grep -q "output: none" <<<"$output" || echo "(an output other than the sound server answered)"
+
+if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
+    echo "no PulseAudio here: the sound server part is skipped"
+    exit 0
+fi
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=tappolog_null rate=48000 channels=1" \
+    --log-target=stderr 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/server.log")"
+
+# The null sink holds back its first seconds unless its monitor is read.
+parec --device=tappolog_null.monitor --raw --format=s16le --rate=48000 --channels=1 \
+    --latency-msec=5 >"$work/monitor.raw" &
+reader_pid=$!
+sleep 2.5
+
+output=$(timeout 30 "$play" 100 2>&1) || fail "the player failed: $output"
+echo "with the sound server: $(head -n1 <<<"$output")"
+grep -q "output: running" <<<"$output" || fail "no output through the sound server: $output"
+sleep 0.5
+kill "$reader_pid"
+wait "$reader_pid" 2>/dev/null || true
+reader_pid=""
+
+"$analyse" "$work/monitor.raw" 48000 100.375
