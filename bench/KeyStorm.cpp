@@ -130,6 +130,5 @@ int main(int argc, char** argv) {
                 reports - form.Lines().Count());
     std::printf("  longest wait of the window's 1 ms timer: %.1f ms; Stop: %.2f ms\n",
                 unpaced.longestTimerGapMs, unpaced.stopMs);
-    TWaveOutTh::WaitForAll();
     return 0;
 }

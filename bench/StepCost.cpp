@@ -3,6 +3,7 @@
 // of the program idle, recording with the key still, and playing silence.
 #include "Figures.h"
 #include "Main.h"
+#include "ToneSynthesis.h"
 #include "platform/Application.h"
 #include "platform/PacedOutput.h"
 #include "platform/SteadyClock.h"
@@ -17,8 +18,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,21 +43,26 @@ void MeasureCosts(int lines) {
     testing_support::ManualTimers timers;
     testing_support::FakeSerialPorts serial;
     testing_support::RecordedMessageBoxes messages;
-    platform::Mixer mixer; // no output: the tones are silent and end at once
+    platform::Mixer mixer(tone::Shape());
+    platform::PacedOutput output(mixer);
     const platform::Services services{timers, serial, mixer, messages, "/nonexistent/"};
     TMainForm form(nullptr, services);
     form.edText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
 
+    // The player walks by the mix clock, which runs for real: each step is
+    // let fall due in real time, so every measured step places its tone.
     std::vector<double> steps;
     form.miPlay->trigger();
-    for (int i = 0; i < 200 && !timers.pendingDelays().empty(); ++i) {
-        timers.advance(timers.pendingDelays().front()); // posts the step
+    for (int i = 0; i < 100 && !timers.pendingDelays().empty(); ++i) {
+        const std::uint32_t delay = timers.pendingDelays().front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        timers.advance(delay); // posts the step
         const std::int64_t began = platform::SteadyNowNs();
         QCoreApplication::processEvents();
         steps.push_back((platform::SteadyNowNs() - began) / 1e3);
     }
+    const std::uint64_t placed = form.Playback().TonesPlaced();
     form.miClosePort->trigger();
-    TWaveOutTh::WaitForAll();
 
     std::vector<double> appends;
     for (int i = 0; i < 200; ++i) {
@@ -63,8 +71,12 @@ void MeasureCosts(int lines) {
         QCoreApplication::processEvents();
         appends.push_back((platform::SteadyNowNs() - began) / 1e3);
     }
-    std::printf("log of %7d lines: one step %7.1f us, one recorded line %7.1f us (medians)\n",
-                lines, Median(steps), Median(appends));
+    std::printf("log of %7d lines: one step %7.1f us, one recorded line %7.1f us (medians); "
+                "%zu steps placed %llu tones\n",
+                lines, Median(steps), Median(appends), steps.size(),
+                static_cast<unsigned long long>(placed));
+    output.Stop();
+    mixer.Shutdown();
 }
 
 double CpuShareWhileRunning(QApplication& application, int ms) {
@@ -86,7 +98,7 @@ int main(int argc, char** argv) {
     platform::SystemTimers timers;
     testing_support::FakeSerialPorts serial;
     testing_support::RecordedMessageBoxes messages;
-    platform::Mixer mixer;
+    platform::Mixer mixer(tone::Shape());
     platform::PacedOutput output(mixer);
     const platform::Services services{timers, serial, mixer, messages, "/nonexistent/"};
     TMainForm form(nullptr, services);

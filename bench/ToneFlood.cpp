@@ -1,7 +1,9 @@
 // A flood of overlapping timed tones: a log with a key-down line every
-// millisecond, played by the real window with the real timers, tone threads,
-// mixer and paced output. Reports the most voices and tone threads at once,
-// and the heap and resident memory before and after.
+// millisecond, played by the real window with the real timers, the tone
+// scheduler and the paced output. Reports the most tones the scheduler held
+// at once (placed ahead or sounding) and the most that sounded in one
+// sample, the tones it refused or started late, and the heap and resident
+// memory before and after.
 //
 // bench_tone_flood [lines]   (default 10000, one a millisecond)
 #include "Figures.h"
@@ -14,6 +16,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,12 +50,38 @@ Memory MemoryNow() {
     return {mallinfo2().uordblks, ResidentKiB()};
 }
 
+// Counts the tones that play each mix sample. A render goes tone by tone
+// through its period, so the counts are kept per sample in a ring far longer
+// than a period; everything but the peak belongs to the rendering thread.
+class OverlapTap final : public platform::MixTap {
+public:
+    void OnSample(platform::ToneId, std::int64_t index, std::uint8_t) override {
+        Slot& slot = FSlots[static_cast<std::size_t>(index) % FSlots.size()];
+        if (slot.index != index)
+            slot = {index, 0};
+        if (++slot.tones > FPeak.load(std::memory_order_relaxed))
+            FPeak.store(slot.tones, std::memory_order_relaxed);
+    }
+    int Peak() const { return FPeak.load(std::memory_order_relaxed); }
+    void ResetPeak() { FPeak.store(0, std::memory_order_relaxed); }
+
+private:
+    struct Slot {
+        std::int64_t index = -1;
+        int tones = 0;
+    };
+    std::array<Slot, 4096> FSlots{};
+    std::atomic<int> FPeak{0};
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10'000;
     WindowBench bench(argc, argv);
     platform::Mixer& mixer = bench.Mixer;
+    OverlapTap tap;
+    mixer.SetTap(&tap); // the paced output renders on an ordinary thread
     platform::PacedOutput output(mixer);
     TMainForm& form = bench.Window();
 
@@ -60,12 +91,10 @@ int main(int argc, char** argv) {
     log += std::to_string(lines) + "\t0\n";
     form.edText->setPlainText(QString::fromStdString(log));
 
-    int peakVoices = 0;
-    int peakThreads = 0;
+    int peakTones = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
-        peakVoices = std::max(peakVoices, mixer.BusyVoices());
-        peakThreads = std::max(peakThreads, TWaveOutTh::Running());
+        peakTones = std::max(peakTones, mixer.ActiveTones());
         if (form.lbStatus->text() != QLatin1String("Playing"))
             bench.Application.quit();
     });
@@ -74,13 +103,18 @@ int main(int argc, char** argv) {
         sample.start(1);
         bench.Application.exec();
         sample.stop();
-        TWaveOutTh::WaitForAll();
-        while (mixer.BusyVoices() > 0) // closed voices are freed by the next render
+        // The last tones are still sounding when the walk ends.
+        while (mixer.HasWork()) {
+            peakTones = std::max(peakTones, mixer.ActiveTones());
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
     };
 
     play(); // fills the caches of Qt and the C++ library
-    peakVoices = peakThreads = 0;
+    peakTones = 0;
+    tap.ResetPeak();
+    const std::uint64_t refusedBefore = mixer.RefusedTones();
+    const std::uint64_t lateBefore = mixer.LateStarts();
     const Memory before = MemoryNow();
     const double cpuBefore = ProcessCpuSeconds();
     const auto began = std::chrono::steady_clock::now();
@@ -91,15 +125,20 @@ int main(int argc, char** argv) {
     const Memory after = MemoryNow();
 
     std::printf("%d tones of 1 ms, one a millisecond, in %.1f s\n", lines, seconds);
-    std::printf("most at once: %d voices (of %d), %d tone threads\n", peakVoices,
-                platform::Mixer::kVoices, peakThreads);
+    std::printf("placed by the player: %llu\n",
+                static_cast<unsigned long long>(form.Playback().TonesPlaced()));
+    std::printf("most at once: %d tones held (of %d), %d sounding in one sample\n", peakTones,
+                platform::Mixer::kMaxTones, tap.Peak());
+    std::printf("refused: %llu, started late: %llu\n",
+                static_cast<unsigned long long>(mixer.RefusedTones() - refusedBefore),
+                static_cast<unsigned long long>(mixer.LateStarts() - lateBefore));
     std::printf("heap in use: %zu -> %zu bytes (%+lld); resident: %ld -> %ld KiB\n", before.heap,
                 after.heap,
                 static_cast<long long>(after.heap) - static_cast<long long>(before.heap),
                 before.residentKiB, after.residentKiB);
-    std::printf("voices busy after: %d, tone threads after: %d\n", mixer.BusyVoices(),
-                TWaveOutTh::Running());
+    std::printf("tones held after: %d\n", mixer.ActiveTones());
     std::printf("processor: %.0f%% of one core\n", 100.0 * cpu / seconds);
-    TWaveOutTh::EndAll(output, mixer);
+    output.Stop();
+    mixer.Shutdown();
     return 0;
 }

@@ -1,51 +1,444 @@
-// Sidetone figures:
-// - latency from StartTone(-1) (and from the tone thread's restart) to the
-//   moment the tone's first sample leaves the output, with its jitter;
-// - processor time of one continuous tone, and of the mixer with 32 voices.
+// Sidetone figures, through the real window recording with the monitor on:
+// - key-down edge to the first attack sample out, and key-up edge to the
+//   first release sample out, over randomly timed presses of the in-process
+//   port's DSR line;
+// - the same against the floor the output stream itself sets: a minimal
+//   stream of the same settings whose render starts a sine when a flag turns
+//   on and stops it when it turns off, timed the same way;
+// - processor time of the program idle, recording with the key still, and
+//   recording with a held sidetone; and of the mixer and upsampler alone
+//   with one and with 32 held tones.
 //
-// "bench_tone_latency" measures on the paced output stand-in (everything but
-// the sound card); "bench_tone_latency device" on the real default output.
-#include "Waveoutth.h"
-#include "platform/AudioOutput.h"
-#include "platform/Mixer.h"
-#include "platform/PacedOutput.h"
-#include "platform/SystemTimers.h"
-
+// "bench_tone_latency" measures on the paced output (everything but the
+// sound card); "bench_tone_latency device" on the real default output, the
+// reference then a PortAudio stream opened as the program opens its own,
+// after the program's is closed.
 #include "Figures.h"
+#include "ToneSynthesis.h"
+#include "WindowBench.h"
+#include "platform/AudioOutput.h"
+#include "platform/DelayLockedLoop.h"
+#include "platform/PacedOutput.h"
+#include "platform/SteadyClock.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QTimer>
+
+#include <alsa/asoundlib.h>
+#include <portaudio.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-void Report(const char* label, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) {
-        return ms[static_cast<std::size_t>(q * (ms.size() - 1))];
-    };
-    std::printf("%-36s n=%zu  p50=%6.2f ms  p99=%6.2f ms  max=%6.2f ms  jitter(p99-p1)=%5.2f ms\n",
-                label, ms.size(), at(0.5), at(0.99), ms.back(), at(0.99) - at(0.01));
+constexpr int kPort = 1;
+constexpr int kPresses = 300;
+constexpr auto kEdgeTimeout = 2s;
+constexpr auto kCpuSpan = 10s;
+
+// The stream settings of the program's outputs: PacedOutput's defaults, and
+// what PortAudioOutput.cpp opens and how it smooths the times it is given.
+constexpr int kMixSamplesPerPeriod = 40;
+constexpr int kPacedFactor = 6;
+constexpr double kSuggestedLatency = 0.005;
+constexpr double kLoopBandwidthHz = 0.5;
+constexpr double kPacedJitterPeriods = 1;
+constexpr double kDeviceJitterPeriods = 10;
+
+double Ms(std::int64_t ns) {
+    return static_cast<double>(ns) / 1e6;
 }
 
-double CpuShare(std::chrono::milliseconds span) {
+struct Press {
+    std::chrono::microseconds hold;
+    std::chrono::microseconds gap;
+};
+
+// Holds and gaps of a hand, drawn to the microsecond, so the edges fall on
+// every phase of the output's periods.
+std::vector<Press> RandomPresses() {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> hold(30'000, 250'000), gap(30'000, 300'000);
+    std::vector<Press> presses;
+    for (int i = 0; i < kPresses; ++i)
+        presses.push_back(
+            {std::chrono::microseconds(hold(random)), std::chrono::microseconds(gap(random))});
+    return presses;
+}
+
+struct Latencies {
+    std::vector<double> down, up; // ms
+    int missedDown = 0, missedUp = 0;
+};
+
+// Polls value() until it differs from before; the figures come from the
+// output's own times, so the poll's granularity does not enter them.
+template <class Value> std::optional<std::int64_t> AwaitChange(Value value, std::int64_t before) {
+    const auto until = std::chrono::steady_clock::now() + kEdgeTimeout;
+    for (;;) {
+        const std::int64_t now = value();
+        if (now != before)
+            return now;
+        if (std::chrono::steady_clock::now() > until)
+            return std::nullopt;
+        std::this_thread::sleep_for(50us);
+    }
+}
+
+// Presses the key of the window's recording, from a thread of its own while
+// the GUI thread runs the window's events.
+Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
+                           const std::vector<Press>& presses) {
+    platform::Mixer& mixer = bench.Mixer;
+    testing_support::FakeSerialPorts& serial = bench.Serial;
+    Latencies result;
+    std::thread driver([&] {
+        for (const Press& press : presses) {
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = platform::SteadyNowNs();
+            serial.SetDsr(kPort, true);
+            if (const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore))
+                result.down.push_back(Ms(mixer.TimeOfSample(*start) + filterNs - downNs));
+            else
+                ++result.missedDown;
+            std::this_thread::sleep_for(press.hold);
+
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t releaseBefore = mixer.LatestRelease();
+            const std::int64_t upNs = platform::SteadyNowNs();
+            serial.SetDsr(kPort, false);
+            const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
+            // The release starts up to a cycle after the stop is taken,
+            // maybe in the next render: its time is read once it is rendered.
+            if (release &&
+                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0))
+                result.up.push_back(Ms(mixer.TimeOfSample(*release) + filterNs - upNs));
+            else
+                ++result.missedUp;
+            std::this_thread::sleep_for(press.gap);
+        }
+        QMetaObject::invokeMethod(
+            &bench.Application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    bench.Application.exec();
+    driver.join();
+    return result;
+}
+
+// The floor a stream of the program's settings sets: a sine that starts with
+// the first period rendered after a flag turns on, at phase 0 as the tone's
+// attack does, and stops with the first period after it turns off. The
+// period's time goes through the same loop as the program's renderer.
+class ReferenceTone {
+public:
+    ReferenceTone(int factor, double jitterPeriods)
+        : FFactor(factor), FCycle(tone::kSamplesPerCycle * factor),
+          FLoop(static_cast<double>(kMixSamplesPerPeriod) / platform::Mixer::kRate,
+                kLoopBandwidthHz, jitterPeriods) {
+        for (int i = 0; i < FCycle; ++i)
+            FTable[static_cast<std::size_t>(i)] = static_cast<float>(
+                tone::kAmplitude / 128.0 * std::sin(2 * std::numbers::pi * i / FCycle));
+    }
+
+    int FramesPerPeriod() const { return kMixSamplesPerPeriod * FFactor; }
+    int OutputRate() const { return platform::Mixer::kRate * FFactor; }
+
+    // Real-time safe.
+    void RenderPeriod(float* out, std::int64_t outputNs) {
+        const std::int64_t at = FLoop.Update(outputNs);
+        const bool on = On.load(std::memory_order_acquire);
+        if (on != FSounding) {
+            FSounding = on;
+            FPhase = 0;
+            FEdgeNs.store(at, std::memory_order_relaxed);
+            FEdges.fetch_add(1, std::memory_order_release);
+        }
+        for (int i = 0; i < FramesPerPeriod(); ++i) {
+            out[i] = FSounding ? FTable[static_cast<std::size_t>(FPhase)] : 0.0f;
+            FPhase = FPhase + 1 == FCycle ? 0 : FPhase + 1;
+        }
+        FPeriods.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Edges taken, and the output time of the first period after the latest.
+    std::int64_t Edges() const {
+        return static_cast<std::int64_t>(FEdges.load(std::memory_order_acquire));
+    }
+    std::int64_t EdgeNs() const { return FEdgeNs.load(std::memory_order_relaxed); }
+    std::uint64_t Periods() const { return FPeriods.load(std::memory_order_relaxed); }
+
+    std::atomic<bool> On{false};
+
+private:
+    const int FFactor;
+    const int FCycle;
+    std::array<float, tone::kSamplesPerCycle * 12> FTable{};
+    platform::DelayLockedLoop FLoop;
+    // The renderer's own.
+    bool FSounding = false;
+    int FPhase = 0;
+    std::atomic<std::uint64_t> FEdges{0};
+    std::atomic<std::int64_t> FEdgeNs{0};
+    std::atomic<std::uint64_t> FPeriods{0};
+};
+
+// Renders the reference as PacedOutput renders the mix: each period at its
+// own scheduled time, however late the thread wakes.
+class PacedReference {
+public:
+    explicit PacedReference(ReferenceTone& tone) : FTone(tone) {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~PacedReference() {
+        FRunning.store(false);
+        FThread.join();
+    }
+    PacedReference(const PacedReference&) = delete;
+    PacedReference& operator=(const PacedReference&) = delete;
+
+private:
+    void Run() {
+        std::vector<float> period(static_cast<std::size_t>(FTone.FramesPerPeriod()));
+        const auto length = std::chrono::nanoseconds(std::int64_t{FTone.FramesPerPeriod()} *
+                                                     1'000'000'000 / FTone.OutputRate());
+        auto next = std::chrono::steady_clock::now();
+        while (FRunning.load()) {
+            std::this_thread::sleep_until(next);
+            const std::int64_t scheduled =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch())
+                    .count();
+            next += length;
+            FTone.RenderPeriod(period.data(), scheduled);
+        }
+    }
+
+    ReferenceTone& FTone;
+    std::atomic<bool> FRunning{true};
+    std::thread FThread;
+};
+
+// PortAudio's host APIs print what they probe to the terminal; kept off
+// while the stream opens, as the program keeps it off.
+class QuietStderr {
+public:
+    QuietStderr() : FSaved(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (FSaved >= 0) {
+            ::dup2(FSaved, STDERR_FILENO);
+            ::close(FSaved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int FSaved;
+};
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The factor the program picks for a device rate.
+int OutputFactor(double deviceRate) {
+    const double factor = std::round(deviceRate / platform::Mixer::kRate);
+    if (factor >= 1 && factor <= 12 && std::abs(factor * platform::Mixer::kRate - deviceRate) < 1)
+        return static_cast<int>(factor);
+    return 6;
+}
+
+// The reference on the default device, opened with the program's parameters
+// and mapping its buffers' DAC times to the steady clock as the program does.
+class DeviceReference {
+public:
+    DeviceReference() = default;
+    ~DeviceReference() {
+        if (FStream != nullptr) {
+            Pa_StopStream(FStream);
+            Pa_CloseStream(FStream);
+        }
+        if (FInitialised)
+            Pa_Terminate();
+    }
+    DeviceReference(const DeviceReference&) = delete;
+    DeviceReference& operator=(const DeviceReference&) = delete;
+
+    bool Open() {
+        snd_lib_error_set_handler(IgnoreAlsaMessage);
+        QuietStderr quiet;
+        FInitialised = Pa_Initialize() == paNoError;
+        if (!FInitialised)
+            return false;
+        const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+        if (device == paNoDevice)
+            return false;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        FTone = std::make_unique<ReferenceTone>(OutputFactor(info->defaultSampleRate),
+                                                kDeviceJitterPeriods);
+        PaStreamParameters output{};
+        output.device = device;
+        output.channelCount = 1;
+        output.sampleFormat = paFloat32;
+        output.suggestedLatency = kSuggestedLatency;
+        PaStream* stream = nullptr;
+        if (Pa_OpenStream(&stream, nullptr, &output, FTone->OutputRate(),
+                          static_cast<unsigned long>(FTone->FramesPerPeriod()), paClipOff,
+                          &DeviceReference::Callback, this) != paNoError)
+            return false;
+        FStream = stream;
+        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(FStream))
+            FStreamLatency = streamInfo->outputLatency;
+        return Pa_StartStream(FStream) == paNoError;
+    }
+
+    ReferenceTone& Tone() { return *FTone; }
+
+private:
+    static int Callback(const void*, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
+        auto* me = static_cast<DeviceReference*>(self);
+        auto* out = static_cast<float*>(output);
+        if (static_cast<int>(frames) != me->FTone->FramesPerPeriod()) {
+            std::fill(out, out + frames, 0.0f);
+            return paContinue;
+        }
+        double ahead = time->outputBufferDacTime - time->currentTime;
+        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
+            ahead = me->FStreamLatency;
+        me->FTone->RenderPeriod(out,
+                                platform::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
+        return paContinue;
+    }
+
+    bool FInitialised = false;
+    std::unique_ptr<ReferenceTone> FTone;
+    PaStream* FStream = nullptr;
+    double FStreamLatency = kSuggestedLatency;
+};
+
+Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
+    Latencies result;
+    for (const Press& press : presses) {
+        const std::int64_t before = tone.Edges();
+        const std::int64_t downNs = platform::SteadyNowNs();
+        tone.On.store(true, std::memory_order_release);
+        if (AwaitChange([&] { return tone.Edges(); }, before))
+            result.down.push_back(Ms(tone.EdgeNs() - downNs));
+        else
+            ++result.missedDown;
+        std::this_thread::sleep_for(press.hold);
+
+        const std::int64_t beforeUp = tone.Edges();
+        const std::int64_t upNs = platform::SteadyNowNs();
+        tone.On.store(false, std::memory_order_release);
+        if (AwaitChange([&] { return tone.Edges(); }, beforeUp))
+            result.up.push_back(Ms(tone.EdgeNs() - upNs));
+        else
+            ++result.missedUp;
+        std::this_thread::sleep_for(press.gap);
+    }
+    return result;
+}
+
+// A new stream, through a sound server above all, may be held back a while
+// before it runs at its pace.
+template <class Rendered> void Settle(Rendered rendered, std::int64_t enough) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (rendered() < enough && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(500ms);
+}
+
+struct Quantiles {
+    double p50 = NAN, p99 = NAN, max = NAN;
+};
+
+Quantiles QuantilesOf(std::vector<double> ms) {
+    if (ms.empty())
+        return {};
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) {
+        return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))];
+    };
+    return {at(0.5), at(0.99), ms.back()};
+}
+
+void Report(const char* label, const std::vector<double>& ms, int missed) {
+    const Quantiles q = QuantilesOf(ms);
+    std::printf("  %-44s n=%zu  p50=%6.2f  p99=%6.2f  max=%6.2f ms", label, ms.size(), q.p50, q.p99,
+                q.max);
+    if (missed > 0)
+        std::printf("  (%d without a sample)", missed);
+    std::printf("\n");
+}
+
+double PercentOfCore(double cpuSeconds, double seconds) {
+    return 100.0 * cpuSeconds / seconds;
+}
+
+// Runs the window's events for a while; the process's share of one core.
+double CpuShareOfEvents(QApplication& application, std::chrono::milliseconds span) {
     const double before = ProcessCpuSeconds();
-    std::this_thread::sleep_for(span);
-    return 100.0 * (ProcessCpuSeconds() - before) / std::chrono::duration<double>(span).count();
+    const std::int64_t began = platform::SteadyNowNs();
+    QTimer::singleShot(span, &application, [] { QCoreApplication::quit(); });
+    application.exec();
+    return PercentOfCore(ProcessCpuSeconds() - before, (platform::SteadyNowNs() - began) / 1e9);
+}
+
+// The mixer and upsampler alone on a paced output of their own, with `held`
+// held tones; the time they take as a share of one core.
+double MixerShare(int held) {
+    platform::Mixer mixer(tone::Shape());
+    platform::PacedOutput output(mixer);
+    std::this_thread::sleep_for(200ms);
+    std::vector<platform::ToneId> tones;
+    for (int i = 0; i < held; ++i)
+        tones.push_back(mixer.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld));
+    while (mixer.ActiveTones() < held)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);
+    const std::int64_t renderBefore = output.RenderNs();
+    const std::int64_t began = platform::SteadyNowNs();
+    std::this_thread::sleep_for(kCpuSpan);
+    const double share = 100.0 * static_cast<double>(output.RenderNs() - renderBefore) /
+                         static_cast<double>(platform::SteadyNowNs() - began);
+    for (const platform::ToneId tone : tones)
+        mixer.Stop(tone);
+    while (mixer.HasWork())
+        std::this_thread::sleep_for(1ms);
+    output.Stop();
+    mixer.Shutdown();
+    return share;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const bool device = argc > 1 && std::strcmp(argv[1], "device") == 0;
-    platform::SystemTimers timers;
-    platform::Mixer mixer;
+    WindowBench bench(argc, argv);
+    platform::Mixer& mixer = bench.Mixer;
     std::unique_ptr<platform::AudioOutput> output;
     platform::PacedOutput* paced = nullptr;
     if (device) {
@@ -55,66 +448,101 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        auto stand_in = std::make_unique<platform::PacedOutput>(mixer);
-        paced = stand_in.get();
-        output = std::move(stand_in);
+        auto standIn = std::make_unique<platform::PacedOutput>(mixer);
+        paced = standIn.get();
+        output = std::move(standIn);
     }
-    const double outputMs = output->OutputLatencyNs() / 1e6;
-    std::printf("%s output, %.2f ms from render to output\n", device ? "device" : "paced",
-                outputMs);
-    // Let the stream settle: a sound server may hold a new stream back for a
-    // second or more before it runs at its pace.
-    const auto settleUntil = std::chrono::steady_clock::now() + 5s;
-    while (mixer.RenderedSamples() < 2 * platform::Mixer::kRate &&
-           std::chrono::steady_clock::now() < settleUntil)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(500ms);
+    const std::int64_t filterNs = output->OutputLatencyNs();
+    std::printf("%s output; ours includes the upsampler's %.2f ms, the reference has none\n",
+                device ? "device" : "paced", Ms(filterNs));
+    Settle([&] { return mixer.RenderedSamples(); }, 2 * platform::Mixer::kRate);
 
-    constexpr int kTones = 300;
-    std::vector<double> fromStartTone, fromRestart;
-    for (int i = 0; i < kTones; ++i) {
-        const std::int64_t previous = mixer.LatestStart();
-        const std::int64_t asked = platform::SteadyNowNs();
-        auto* tone = new TWaveOutTh(TWaveOutTh::kContinuous, mixer, timers); // as StartTone(-1)
-        tone->Start();
-        while (mixer.LatestStart() == previous)
-            std::this_thread::sleep_for(100us);
-        const std::int64_t sounds = mixer.TimeOfSample(mixer.LatestStart());
-        fromStartTone.push_back((sounds - asked) / 1e6 + outputMs);
-        fromRestart.push_back((sounds - mixer.LatestRestartNs()) / 1e6 + outputMs);
-        tone->Stop();
-        TWaveOutTh::WaitForAll();
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 397) % 5000));
-    }
-    Report("StartTone(-1) to first sample out", fromStartTone);
-    Report("placement anchor to first sample out", fromRestart);
-    std::printf("late starts: %llu of %d\n", static_cast<unsigned long long>(mixer.LateStarts()),
-                kTones);
+    TMainForm& form = bench.Window();
+    form.show();
+    auto renderShare = [&](std::int64_t renderBefore, double seconds) {
+        if (paced != nullptr)
+            std::printf(" (mixer and upsampler: %.3f%%)",
+                        100.0 * static_cast<double>(paced->RenderNs() - renderBefore) / 1e9 /
+                            seconds);
+        std::printf("\n");
+    };
+    const double spanSeconds = std::chrono::duration<double>(kCpuSpan).count();
 
-    const double idle = CpuShare(1s);
-    auto* one = new TWaveOutTh(TWaveOutTh::kContinuous, mixer, timers);
-    one->Start();
-    std::printf("processor time, idle output:        %.2f%% of one core\n", idle);
-    std::printf("processor time, one continuous tone: %.2f%% of one core\n", CpuShare(2s));
-    one->Stop();
-    TWaveOutTh::WaitForAll();
+    std::printf("processor time over %.0f s each, %% of one core:\n", spanSeconds);
+    std::int64_t renderBefore = paced != nullptr ? paced->RenderNs() : 0;
+    std::printf("  idle, window and output running:       %6.2f%%",
+                CpuShareOfEvents(bench.Application, kCpuSpan));
+    renderShare(renderBefore, spanSeconds);
 
-    std::vector<TWaveOutTh*> voices;
-    for (int i = 0; i < 32; ++i) {
-        voices.push_back(new TWaveOutTh(TWaveOutTh::kContinuous, mixer, timers));
-        voices.back()->Start();
-    }
-    std::this_thread::sleep_for(200ms);
-    const std::int64_t renderBefore = paced ? paced->RenderNs() : 0;
-    std::printf("processor time, 32 continuous tones: %.2f%% of one core (tone threads included)\n",
-                CpuShare(2s));
-    if (paced)
-        std::printf("mixer alone with 32 voices:          %.3f%% of one core\n",
-                    100.0 * (paced->RenderNs() - renderBefore) / 2e9);
-    for (TWaveOutTh* voice : voices)
-        voice->Stop();
-    TWaveOutTh::WaitForAll();
+    bench.Serial.SetDsr(kPort, false);
+    form.cbRealtimeMonitor->setChecked(true);
+    form.miOpenPort->trigger();
+    bench.Serial.AwaitWaiter(kPort);
+    renderBefore = paced != nullptr ? paced->RenderNs() : 0;
+    std::printf("  recording, key still:                  %6.2f%%",
+                CpuShareOfEvents(bench.Application, kCpuSpan));
+    renderShare(renderBefore, spanSeconds);
+
+    bench.Serial.SetDsr(kPort, true);
+    renderBefore = paced != nullptr ? paced->RenderNs() : 0;
+    std::printf("  recording, sidetone held:              %6.2f%%",
+                CpuShareOfEvents(bench.Application, kCpuSpan));
+    renderShare(renderBefore, spanSeconds);
+    const int sounding = mixer.ActiveTones();
+    bench.Serial.SetDsr(kPort, false);
+    CpuShareOfEvents(bench.Application, 200ms); // the key-up is taken
+    if (sounding != 1)
+        std::printf("  (tones sounding while the key was held: %d)\n", sounding);
+
+    const std::vector<Press> presses = RandomPresses();
+    const std::uint64_t lateBefore = mixer.LateStarts();
+    const std::uint64_t refusedBefore = mixer.RefusedTones();
+    const Latencies ours = KeyThroughWindow(bench, filterNs, presses);
+    const std::uint64_t late = mixer.LateStarts() - lateBefore;
+    const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
+    form.miClosePort->trigger();
+    while (mixer.HasWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     output->Stop();
+    output.reset();
+
+    Latencies reference;
+    if (device) {
+        DeviceReference stream;
+        if (!stream.Open()) {
+            std::printf("the reference stream did not open\n");
+            return 1;
+        }
+        Settle([&] { return static_cast<std::int64_t>(stream.Tone().Periods()); },
+               2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+        reference = FlagFlips(stream.Tone(), presses);
+    } else {
+        ReferenceTone tone(kPacedFactor, kPacedJitterPeriods);
+        PacedReference stream(tone);
+        Settle([&] { return static_cast<std::int64_t>(tone.Periods()); },
+               2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+        reference = FlagFlips(tone, presses);
+    }
+
+    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
+    Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
+    Report("reference: flag on to first sine sample", reference.down, reference.missedDown);
+    Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
+    Report("reference: flag off to first silent sample", reference.up, reference.missedUp);
+    const Quantiles oursDown = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
+    const Quantiles oursUp = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
+    std::printf("  ours / reference, key-down: p50 %.2f, p99 %.2f\n", oursDown.p50 / refDown.p50,
+                oursDown.p99 / refDown.p99);
+    std::printf("  ours / reference, key-up:   p50 %.2f, p99 %.2f\n", oursUp.p50 / refUp.p50,
+                oursUp.p99 / refUp.p99);
+    std::printf("  key-up tail beyond the reference (p99 ours - p99 reference): %+.2f ms\n",
+                oursUp.p99 - refUp.p99);
+    std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
+                static_cast<unsigned long long>(refused));
+
+    std::printf("mixer and upsampler alone (paced output, 48 kHz), %.0f s each:\n", spanSeconds);
+    std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));
+    std::printf("  32 held tones:   %.3f%% of one core\n", MixerShare(32));
     mixer.Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // port, error boxes recorded instead of shown, and the mixer. The window is
 // made on first use, once a benchmark has attached its output and tap.
 #include "Main.h"
+#include "ToneSynthesis.h"
 #include "platform/Application.h"
 #include "platform/Mixer.h"
 #include "platform/SystemTimers.h"
@@ -33,7 +34,7 @@ public:
     platform::SystemTimers Timers;
     testing_support::FakeSerialPorts Serial;
     testing_support::RecordedMessageBoxes Messages;
-    platform::Mixer Mixer;
+    platform::Mixer Mixer{tone::Shape()};
 
 private:
     std::unique_ptr<TMainForm> FWindow;

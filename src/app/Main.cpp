@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "KeyingLog.h"
+#include "ToneSynthesis.h"
 #include "platform/Application.h"
 
 #include <QAction>
@@ -13,7 +14,7 @@
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(QWidget* Owner, const platform::Services& Services)
-    : platform::TForm(Owner), FServices(Services), FPort(Services.Serial) {
+    : platform::TForm(Owner), FServices(Services), FPort(Services.Serial), FPlayer(Services.Audio) {
     BuildLayout();
     BuildMenu();
     ConnectHandlers();
@@ -28,6 +29,7 @@ TMainForm::~TMainForm() {
     CancelPendingStep();
     if (FPlaying)
         FServices.Timers.endPeriod();
+    FPlayer.Stop();
     FIniFile.reset();
 }
 
@@ -128,17 +130,21 @@ void TMainForm::ShowSelectedDevice() {
 }
 
 void TMainForm::StartTone(std::int32_t durationMs) {
-    if (FWaveOutTh != nullptr)
+    if (FToneHeld)
         return;
-    auto* tone = new TWaveOutTh(durationMs, FServices.Audio, FServices.Timers);
-    if (durationMs == TWaveOutTh::kContinuous)
-        FWaveOutTh = tone;
-    tone->Start(); // it releases itself when its run ends
+    if (durationMs == tone::kContinuous) {
+        FToneHeld = true;
+        FHeldTone = FServices.Audio.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld);
+    } else {
+        FServices.Audio.Place(platform::Mixer::kNextSample,
+                              tone::PlanTimed(durationMs).SustainSamples());
+    }
 }
 
 void TMainForm::StopTone() {
-    if (FWaveOutTh == nullptr)
+    if (!FToneHeld)
         return;
-    FWaveOutTh->Stop();
-    FWaveOutTh = nullptr;
+    FServices.Audio.Stop(FHeldTone);
+    FToneHeld = false;
+    FHeldTone = platform::kNoTone;
 }

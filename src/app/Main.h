@@ -3,7 +3,7 @@
 #include "Commth.h"
 #include "Defs.h"
 #include "Messages.h"
-#include "Waveoutth.h"
+#include "Player.h"
 #include "platform/Form.h"
 #include "platform/IniFile.h"
 #include "platform/MemoLines.h"
@@ -38,8 +38,9 @@ public:
     void UpdateStatus();
 
     // Tone control: a continuous tone (-1) until StopTone(), or a timed tone
-    // of a number of milliseconds that ends by itself. While a continuous
-    // tone is held, StartTone does nothing.
+    // of a number of milliseconds that ends by itself, each from the next
+    // sample the output plays. While a continuous tone is held, StartTone
+    // does nothing.
     void StartTone(std::int32_t durationMs);
     void StopTone();
 
@@ -77,6 +78,9 @@ public:
     void cbRealtimeMonitorClick(QObject* Sender);
     void miDeleteAllClick(QObject* Sender);
 
+    // The playback's placement: where each log time sounds (for benchmarks).
+    const Player& Playback() const { return FPlayer; }
+
     // The keying log as lines.
     platform::TMemoLines Lines() const { return platform::TMemoLines(*edText); }
 
@@ -95,8 +99,9 @@ private:
     void ClosePort();
     void WMKeyChange(platform::TMessage& Message);
 
-    // Playback: a chain of steps, each set off by a one-shot timer whose
-    // callback posts WM_PLAYSTEP.
+    // Playback: the player places the log's tones ahead of time; a chain of
+    // steps, each set off by a one-shot timer whose callback posts
+    // WM_PLAYSTEP, lets it walk on.
     void StartPlay();
     void StopPlay();
     void PlayStep();
@@ -112,13 +117,13 @@ private:
     bool FRecording = false;
     TCommPort FPort;
     std::unique_ptr<TCommTh> FCommTh;
-    // The continuous tone held, or null. Not owned: the thread releases itself
-    // after StopTone().
-    TWaveOutTh* FWaveOutTh = nullptr;
+    // Whether a continuous tone is held, and which (none when the output
+    // refused it: it is silent, but held all the same).
+    bool FToneHeld = false;
+    platform::ToneId FHeldTone = platform::kNoTone;
     bool FKeyDown = false;
     bool FPlaying = false;
-    std::int32_t FPlayIndex = -1;
-    std::uint32_t FPlayStart = 0;
+    Player FPlayer;
     // The timer of the step still to come, or none; and how many steps of
     // earlier chains are already posted and must be passed over.
     platform::TimerId FPlayTimer = platform::kNoTimer;

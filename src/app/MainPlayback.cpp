@@ -1,23 +1,36 @@
-// Playback: the keying log walked against a millisecond clock started by
-// Play, every key-down interval sounded as one tone of exactly its length.
+// Playback: the player places the keying log's tones ahead of time on the
+// output's clock; a chain of steps, each set off by a one-shot timer, lets
+// it walk on until the log has played.
 #include "Main.h"
-
-#include "KeyingLog.h"
 
 #include <QAction>
 #include <QCheckBox>
+
+namespace {
+
+// The log as the player reads it: the text box's lines as they are now.
+class MemoLogLines final : public LogLines {
+public:
+    explicit MemoLogLines(platform::TMemoLines lines) : FLines(lines) {}
+    int Count() const override { return FLines.Count(); }
+    std::string Line(int index) const override { return FLines.Strings(index); }
+
+private:
+    platform::TMemoLines FLines;
+};
+
+} // namespace
 
 void TMainForm::StartPlay() {
     ClosePort();
     if (!FPlaying)
         FServices.Timers.beginPeriod();
     CancelPendingStep();
-    FPlayIndex = 0;
-    FPlayStart = FServices.Timers.now();
+    FPlayer.Start(); // a restart cancels the tones of the earlier run not yet sounding
     FPlaying = true;
     miOpenPort->setEnabled(false);
     cbRealtimeMonitor->setEnabled(false);
-    PlayStep(); // a line due at 0 sounds at once
+    PlayStep(); // places what is due at once, and what the lookahead sees
     UpdateStatus();
 }
 
@@ -25,7 +38,7 @@ void TMainForm::StopPlay() {
     if (FPlaying)
         FServices.Timers.endPeriod();
     CancelPendingStep();
-    FPlayIndex = -1;
+    FPlayer.Stop(); // the tone sounding plays on; placed tones not yet sounding never do
     FPlaying = false;
     miOpenPort->setEnabled(true);
     cbRealtimeMonitor->setEnabled(true);
@@ -53,31 +66,11 @@ void TMainForm::PlayStep() {
     FPlayTimer = platform::kNoTimer; // this is its step
     if (!FPlaying)
         return;
-    // Measured from the start every time, so lateness never adds up.
-    const auto elapsed = static_cast<std::int32_t>(FServices.Timers.now() - FPlayStart);
-    std::int32_t pending = -1;
-    std::int32_t wait = 0;
-    const platform::TMemoLines lines = Lines();
-    // The walk starts at the last due line, so a step reads only that line,
-    // the lines due since, and the first line not yet due.
-    for (std::int32_t i = FPlayIndex;; ++i) {
-        if (i >= lines.Count()) {
-            StopPlay();
-            return;
-        }
-        const std::string text = lines.Strings(i);
-        std::int32_t state = -1;
-        const std::int32_t result = ParseLogLine(text.c_str(), elapsed, state);
-        if (result > 0) {
-            wait = result;
-            break;
-        }
-        FPlayIndex = i;
-        pending = state; // -1 for a line not in the format: silence
+    const Player::Step step = FPlayer.Walk(MemoLogLines(Lines()));
+    if (step.finished) {
+        StopPlay();
+        return;
     }
-    if (pending == 1)
-        StartTone(wait);
     const platform::HWND window = Handle();
-    FPlayTimer = FServices.Timers.startOneShot(static_cast<std::uint32_t>(wait),
-                                               [window] { PlayTimerProc(window); });
+    FPlayTimer = FServices.Timers.startOneShot(step.nextInMs, [window] { PlayTimerProc(window); });
 }

@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "KeyingLog.h"
+#include "ToneSynthesis.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ void TMainForm::WMKeyChange(platform::TMessage& Message) {
         // A key-down posted before the recording stopped still goes into the
         // log, but no longer starts a tone that would sound until the next stop.
         if (FKeyDown && FRecording)
-            StartTone(TWaveOutTh::kContinuous);
+            StartTone(tone::kContinuous);
         else if (!FKeyDown)
             StopTone();
     }

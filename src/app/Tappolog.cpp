@@ -1,6 +1,7 @@
 // The process entry: the application, the main window, the message loop, and
 // the orderly shutdown that saves the settings before the window is destroyed.
 #include "Main.h"
+#include "ToneSynthesis.h"
 #include "platform/Application.h"
 #include "platform/AudioOutput.h"
 #include "platform/ExecutablePath.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     platform::SystemTimers timers;
     const std::string directory = platform::ExecutableDirectory();
     platform::PosixSerialPorts serial(directory + "Tappolog.ini");
-    platform::Mixer mixer;
+    platform::Mixer mixer(tone::Shape());
     const std::unique_ptr<platform::AudioOutput> output = platform::OpenDefaultOutput(mixer);
     platform::QtMessageBoxes messages;
     const platform::Services services{timers, serial, mixer, messages, directory};
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         delete MainForm;
         MainForm = nullptr;
     }
-    // Tones still sounding end at once without an output.
-    TWaveOutTh::EndAll(*output, mixer);
+    // Tones still sounding end with the output.
+    output->Stop();
+    mixer.Shutdown();
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "ToneSynthesis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace tone {
 
@@ -14,6 +16,14 @@ double Envelope(int index, int j) {
         return static_cast<double>(100 - 10 * j) / 100.0;
     return 1.0;
 }
+
+std::vector<std::uint8_t> Buffer(int index) {
+    std::vector<std::uint8_t> block(kSamplesPerBuffer);
+    block.resize(static_cast<std::size_t>(SynthesizeBuffer(index, block.data())));
+    return block;
+}
+
+constexpr int kAttackLength = 11;
 
 } // namespace
 
@@ -32,6 +42,28 @@ int SynthesizeBuffer(int index, std::uint8_t* block) {
             return j + 1;
     }
     return kSamplesPerBuffer;
+}
+
+platform::ToneShape Shape() {
+    platform::ToneShape shape;
+    shape.attack = Buffer(kAttackIndex);
+    // Every sustain buffer is ten copies of one cycle that starts at phase 0.
+    const std::vector<std::uint8_t> sustain = Buffer(1);
+    shape.cycle.assign(sustain.begin(), sustain.begin() + kSamplesPerCycle);
+    shape.release = Buffer(kReleaseIndex);
+    return shape;
+}
+
+TimedPlan PlanTimed(std::int32_t durationMs) {
+    const std::int64_t samples = std::int64_t{durationMs} * kSampleRate / 1000;       // s
+    const std::int64_t rest = samples - kAttackLength;                                // r
+    const std::int64_t repeats = std::max<std::int64_t>(0, rest / kSamplesPerBuffer); // k
+    const std::int64_t remainder = std::max<std::int64_t>(0, rest - repeats * kSamplesPerBuffer);
+    return {repeats, static_cast<std::uint32_t>(remainder / kSamplesPerCycle * kSamplesPerCycle)};
+}
+
+std::int64_t TimedToneSamples(std::int32_t durationMs) {
+    return kAttackLength + PlanTimed(durationMs).SustainSamples() + 12;
 }
 
 } // namespace tone

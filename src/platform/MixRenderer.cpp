@@ -4,32 +4,23 @@
 
 namespace platform {
 
-namespace {
-// Besides the output latency and a period: room for the callback's jitter.
-constexpr std::int64_t kStartMarginNs = 2'000'000;
-} // namespace
-
 MixRenderer::MixRenderer(Mixer& mixer, int factor, int mixSamples, double jitterPeriods)
-    : FMixer(mixer), FUpsampler(factor), FMixSamples(std::clamp(mixSamples, 1, kMaxMixSamples)),
-      FLoop(static_cast<double>(FMixSamples) / Mixer::kRate, 0.5, jitterPeriods) {
-    SetOutputLatency(0);
-}
-
-void MixRenderer::SetOutputLatency(std::int64_t latencyNs) {
-    if (latencyNs <= FOutputLatencyNs)
-        return;
-    FOutputLatencyNs = latencyNs;
-    // A start placed this far ahead of Restart() falls in a period that has
-    // not been rendered yet, so every start sounds the same time after it.
-    FMixer.SetStartLatency(latencyNs + FMixSamples * (1'000'000'000 / Mixer::kRate) +
-                           kStartMarginNs);
-}
+    : mixer_(mixer), upsampler_(factor), mixSamples_(std::clamp(mixSamples, 1, kMaxMixSamples)),
+      loop_(static_cast<double>(mixSamples_) / Mixer::kRate, 0.5, jitterPeriods) {}
 
 void MixRenderer::RenderPeriod(float* out, std::int64_t outputNs) {
-    FMixer.PublishTiming(FMixer.RenderedSamples(), FLoop.Update(outputNs));
+    mixer_.PublishTiming(mixer_.RenderedSamples(), loop_.Update(outputNs));
     float mix[kMaxMixSamples] = {};
-    FMixer.Render(mix, FMixSamples);
-    FUpsampler.Process(mix, FMixSamples, out);
+    if (mixer_.Render(mix, mixSamples_)) {
+        silentInputs_ = 0;
+    } else if (silentInputs_ >= Upsampler::kTapsPerPhase) {
+        // The filter's history holds nothing but silence: its output is zero.
+        std::fill(out, out + FramesPerPeriod(), 0.0f);
+        return;
+    } else {
+        silentInputs_ += mixSamples_;
+    }
+    upsampler_.Process(mix, mixSamples_, out);
 }
 
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include "DelayLockedLoop.h"
 #include "Mixer.h"
-#include "SteadyClock.h"
 #include "Upsampler.h"
 
 #include <cstdint>
@@ -20,28 +19,25 @@ public:
 
     static constexpr int kMaxMixSamples = 256;
 
-    int FramesPerPeriod() const { return FMixSamples * FUpsampler.Factor(); }
-    int OutputRate() const { return Mixer::kRate * FUpsampler.Factor(); }
+    int FramesPerPeriod() const { return mixSamples_ * upsampler_.Factor(); }
+    int OutputRate() const { return Mixer::kRate * upsampler_.Factor(); }
     // The upsampler's delay.
     std::int64_t DelayNs() const {
-        return static_cast<std::int64_t>(FUpsampler.DelaySamples() * 1e9 / OutputRate());
+        return static_cast<std::int64_t>(upsampler_.DelaySamples() * 1e9 / OutputRate());
     }
 
-    // How long before it leaves the output a period is rendered, at most;
-    // sets how far ahead of Restart() starts are placed. Only ever grows, so
-    // once the stream has run a little every start lies the same time ahead.
-    void SetOutputLatency(std::int64_t latencyNs);
-
     // Renders one period into out (FramesPerPeriod() mono samples) whose
-    // first frame leaves the output at outputNs.
+    // first frame leaves the output at outputNs. A silent period whose
+    // filter has come to rest is written as zeros without filtering, so an
+    // idle output costs next to nothing.
     void RenderPeriod(float* out, std::int64_t outputNs);
 
 private:
-    Mixer& FMixer;
-    Upsampler FUpsampler;
-    const int FMixSamples;
-    DelayLockedLoop FLoop;
-    std::int64_t FOutputLatencyNs = -1; // the largest seen; the rendering thread's
+    Mixer& mixer_;
+    Upsampler upsampler_;
+    const int mixSamples_;
+    DelayLockedLoop loop_;
+    int silentInputs_ = Upsampler::kTapsPerPhase; // mix samples of silence in a row
 };
 
 } // namespace platform

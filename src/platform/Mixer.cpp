@@ -9,244 +9,256 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t kImmediately = INT64_MIN;
-constexpr std::uint32_t kCapacity = Voice::kQueueCapacity;
+// The mix's zero is the shape's rest level, so silence and a tone at rest
+// are the same and a tone starts and ends without a step.
+constexpr float kRestLevel = 127.0f;
 
-// The mix's zero is the tone's rest level, so silence and a tone at rest
-// are the same and a voice starts and ends without a step.
 float Level(std::uint8_t sample) {
-    return (static_cast<float>(sample) - 127.0f) / 128.0f;
+    return (static_cast<float>(sample) - kRestLevel) / 128.0f;
+}
+
+template <std::size_t N>
+void FillLevels(const std::vector<std::uint8_t>& samples, std::array<float, N>& levels) {
+    for (std::size_t i = 0; i < samples.size() && i < N; ++i)
+        levels[i] = Level(samples[i]);
+}
+
+ToneShape Bounded(ToneShape shape) {
+    // The renderer reads levels from fixed tables; a shape never needs more.
+    constexpr std::size_t kLongest = 256;
+    for (auto* part : {&shape.attack, &shape.cycle, &shape.release})
+        if (part->size() > kLongest)
+            part->resize(kLongest);
+    if (shape.cycle.empty())
+        shape.cycle.push_back(static_cast<std::uint8_t>(kRestLevel));
+    return shape;
 }
 
 } // namespace
 
-bool Mixer::IsOpenHandle(HWAVEOUT handle) const {
-    return handle != nullptr && handle >= FVoices.data() && handle < FVoices.data() + kVoices &&
-           handle->FState.load(std::memory_order_acquire) == Voice::Active;
+Mixer::Mixer(ToneShape shape) : shape_(Bounded(std::move(shape))), lastRenderNs_(SteadyNowNs()) {
+    FillLevels(shape_.attack, attackLevels_);
+    FillLevels(shape_.cycle, cycleLevels_);
+    FillLevels(shape_.release, releaseLevels_);
 }
 
-MMRESULT Mixer::Open(HWAVEOUT* handle, const WAVEFORMATEX& format) {
-    *handle = nullptr;
-    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels != 1 ||
-        format.nSamplesPerSec != kRate || format.wBitsPerSample != 8)
-        return WAVERR_BADFORMAT;
-    if (FShutDown.load() || !FOutputRunning.load())
-        return MMSYSERR_NODRIVER;
-    for (Voice& voice : FVoices) {
-        int expected = Voice::Free;
-        if (!voice.FState.compare_exchange_strong(expected, Voice::Opening,
-                                                  std::memory_order_acquire))
-            continue;
-        voice.FHead.store(0, std::memory_order_relaxed);
-        voice.FTail.store(0, std::memory_order_relaxed);
-        voice.FStartSample.store(kImmediately, std::memory_order_relaxed);
-        voice.FFirstSample.store(-1, std::memory_order_relaxed);
-        voice.FSerial.store(FNextSerial.fetch_add(1), std::memory_order_relaxed);
-        voice.FPosition = 0;
-        voice.FLoopsPlayed = 0;
-        voice.FState.store(Voice::Active, std::memory_order_release);
-        *handle = &voice;
-        return MMSYSERR_NOERROR;
+bool Mixer::Push(const Command& command, std::size_t keepFree) {
+    if (shutDown_.load() || !outputRunning_.load())
+        return false;
+    if (!commands_.TryPush(command, keepFree))
+        return false;
+    pushed_.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+ToneId Mixer::Place(std::int64_t start, std::int64_t sustainSamples, std::uint32_t group) {
+    Command command;
+    command.op = Op::Place;
+    command.tone = nextTone_.fetch_add(1, std::memory_order_relaxed);
+    command.group = group;
+    command.start = start;
+    command.sustain = sustainSamples < 0 ? kHeld : sustainSamples;
+    if (Push(command, kStopReserve))
+        return command.tone;
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    return kNoTone;
+}
+
+bool Mixer::Stop(ToneId tone) {
+    if (tone == kNoTone)
+        return false;
+    Command command;
+    command.op = Op::Stop;
+    command.tone = tone;
+    return Push(command, 0);
+}
+
+bool Mixer::CancelPending(std::uint32_t group) {
+    Command command;
+    command.op = Op::Cancel;
+    command.group = group;
+    return Push(command, 0);
+}
+
+void Mixer::SetOutputRunning(bool running) {
+    if (running && !outputRunning_.load()) {
+        // The clock went on with the steady clock while nothing rendered;
+        // renders carry on from there, so it never runs backwards.
+        rendered_.store(ClockSample(), std::memory_order_release);
+    } else if (!running && outputRunning_.load()) {
+        lastRenderNs_.store(SteadyNowNs());
     }
-    return MMSYSERR_NOMEM; // every voice sounds: this tone stays silent
-}
-
-MMRESULT Mixer::Prepare(HWAVEOUT handle, WAVEHDR* header) {
-    if (!IsOpenHandle(handle))
-        return MMSYSERR_INVALHANDLE;
-    if (header == nullptr)
-        return MMSYSERR_INVALPARAM;
-    header->dwFlags.fetch_or(WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Mixer::Write(HWAVEOUT handle, WAVEHDR* header) {
-    if (!IsOpenHandle(handle) || FShutDown.load())
-        return MMSYSERR_INVALHANDLE;
-    const std::uint32_t flags = header->dwFlags.load();
-    if (!(flags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (flags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    const std::uint32_t tail = handle->FTail.load(std::memory_order_relaxed);
-    if (tail - handle->FHead.load(std::memory_order_acquire) >= kCapacity)
-        return MMSYSERR_NOMEM;
-    if (MixTap* tap = FTap.load())
-        tap->OnWrite(handle->FSerial.load(), *header);
-    header->dwFlags.store((flags & ~WHDR_DONE) | WHDR_INQUEUE);
-    handle->FQueue[tail % kCapacity].store(header, std::memory_order_relaxed);
-    handle->FTail.store(tail + 1, std::memory_order_release);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Mixer::Pause(HWAVEOUT handle) {
-    if (!IsOpenHandle(handle))
-        return MMSYSERR_INVALHANDLE;
-    handle->FStartSample.store(Voice::kNotScheduled, std::memory_order_release);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Mixer::Restart(HWAVEOUT handle) {
-    return RestartAt(handle, SteadyNowNs());
-}
-
-MMRESULT Mixer::RestartAt(HWAVEOUT handle, std::int64_t askedNs) {
-    if (!IsOpenHandle(handle))
-        return MMSYSERR_INVALHANDLE;
-    FLatestRestartNs.store(askedNs, std::memory_order_relaxed);
-    handle->FStartSample.store(PlacementFor(askedNs), std::memory_order_release);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Mixer::Unprepare(HWAVEOUT handle, WAVEHDR* header) {
-    if (!IsOpenHandle(handle))
-        return MMSYSERR_INVALHANDLE;
-    if (header->dwFlags.load(std::memory_order_acquire) & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags.fetch_and(~WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT Mixer::Close(HWAVEOUT handle) {
-    if (!IsOpenHandle(handle))
-        return MMSYSERR_INVALHANDLE;
-    if (handle->FHead.load(std::memory_order_acquire) !=
-        handle->FTail.load(std::memory_order_relaxed))
-        return WAVERR_STILLPLAYING;
-    // The renderer frees the slot at its next render; with no renderer left
-    // there is nobody to wait for.
-    const bool rendering = FOutputRunning.load() && !FShutDown.load();
-    handle->FState.store(rendering ? Voice::Closed : Voice::Free, std::memory_order_release);
-    return MMSYSERR_NOERROR;
+    outputRunning_.store(running);
 }
 
 void Mixer::Shutdown() {
-    FShutDown.store(true);
-    while (FRendering.load())
+    shutDown_.store(true);
+    while (rendering_.load())
         std::this_thread::yield();
-    for (Voice& voice : FVoices) {
-        if (voice.FState.load(std::memory_order_acquire) != Voice::Active)
-            continue;
-        std::uint32_t head = voice.FHead.load(std::memory_order_relaxed);
-        const std::uint32_t tail = voice.FTail.load(std::memory_order_acquire);
-        for (; head != tail; ++head) {
-            WAVEHDR* header = voice.FQueue[head % kCapacity].load(std::memory_order_relaxed);
-            header->dwFlags.store((header->dwFlags.load() | WHDR_DONE) & ~WHDR_INQUEUE);
+    activeTones_.store(0);
+}
+
+std::int64_t Mixer::ClockSample() const {
+    const std::int64_t rendered = rendered_.load(std::memory_order_acquire);
+    if (outputRunning_.load() && !shutDown_.load())
+        return rendered;
+    const std::int64_t since = SteadyNowNs() - lastRenderNs_.load();
+    return rendered + std::max<std::int64_t>(0, since / kNsPerSample);
+}
+
+std::int64_t Mixer::EarliestStart() const {
+    return rendered_.load(std::memory_order_acquire) + lastCount_.load(std::memory_order_acquire);
+}
+
+int Mixer::ActiveTones() const {
+    return shutDown_.load() ? 0 : activeTones_.load(std::memory_order_acquire);
+}
+
+bool Mixer::HasWork() const {
+    if (shutDown_.load())
+        return false;
+    const std::uint64_t taken = taken_.load(std::memory_order_acquire);
+    return activeTones_.load(std::memory_order_acquire) > 0 ||
+           taken != pushed_.load(std::memory_order_acquire);
+}
+
+void Mixer::TakeCommands(std::int64_t first) {
+    Command command;
+    while (commands_.TryPop(command)) {
+        ++takenCount_;
+        switch (command.op) {
+        case Op::Place: {
+            if (toneCount_ == kMaxTones) {
+                refused_.fetch_add(1, std::memory_order_relaxed);
+                break;
+            }
+            std::int64_t start = command.start == kNextSample ? first : command.start;
+            if (start < first) {
+                start = first;
+                lateStarts_.fetch_add(1, std::memory_order_relaxed);
+            }
+            tones_[static_cast<std::size_t>(toneCount_++)] =
+                Tone{command.tone, command.group, start, command.sustain, 0, false};
+            break;
         }
-        voice.FHead.store(tail, std::memory_order_release);
+        case Op::Stop:
+            for (int i = 0; i < toneCount_; ++i) {
+                if (tones_[static_cast<std::size_t>(i)].id == command.tone) {
+                    StopTone(tones_[static_cast<std::size_t>(i)]);
+                    break;
+                }
+            }
+            break;
+        case Op::Cancel:
+            for (int i = 0; i < toneCount_;) {
+                const Tone& tone = tones_[static_cast<std::size_t>(i)];
+                if (tone.group == command.group && tone.played == 0)
+                    tones_[static_cast<std::size_t>(i)] =
+                        tones_[static_cast<std::size_t>(--toneCount_)];
+                else
+                    ++i;
+            }
+            break;
+        }
     }
 }
 
-int Mixer::BusyVoices() const {
-    int busy = 0;
-    for (const Voice& voice : FVoices)
-        busy += voice.FState.load(std::memory_order_acquire) != Voice::Free ? 1 : 0;
-    return busy;
-}
-
-void Mixer::Complete(Voice& voice) {
-    const std::uint32_t head = voice.FHead.load(std::memory_order_relaxed);
-    WAVEHDR* header = voice.FQueue[head % kCapacity].load(std::memory_order_relaxed);
-    voice.FPosition = 0;
-    voice.FLoopsPlayed = 0;
-    // Off the queue first: once its owner sees the flag clear, the queue no
-    // longer holds it, so closing the handle right after succeeds. The owner
-    // only reads the flags while the buffer is queued.
-    voice.FHead.store(head + 1, std::memory_order_release);
-    header->dwFlags.store((header->dwFlags.load(std::memory_order_relaxed) | WHDR_DONE) &
-                              ~WHDR_INQUEUE,
-                          std::memory_order_release);
-}
-
-void Mixer::RenderVoice(Voice& voice, float* out, int count, std::int64_t first, MixTap* tap) {
-    const std::int64_t start = voice.FStartSample.load(std::memory_order_acquire);
-    if (start == Voice::kNotScheduled || (start != kImmediately && start >= first + count))
+void Mixer::StopTone(Tone& tone) {
+    if (tone.sustain != kHeld || tone.stopRequested)
         return;
-    int i = start != kImmediately && start > first ? static_cast<int>(start - first) : 0;
-    while (i < count) {
-        const std::uint32_t head = voice.FHead.load(std::memory_order_relaxed);
-        if (head == voice.FTail.load(std::memory_order_acquire))
-            return; // nothing queued: the voice is silent until its next buffer
-        const WAVEHDR* header = voice.FQueue[head % kCapacity].load(std::memory_order_relaxed);
-        if (voice.FPosition >= header->dwBufferLength) { // an empty buffer plays nothing
-            Complete(voice);
-            continue;
-        }
-        if (voice.FFirstSample.load(std::memory_order_relaxed) < 0) {
-            voice.FFirstSample.store(first + i, std::memory_order_release);
-            FLatestStart.store(first + i, std::memory_order_release);
-            if (start != kImmediately && first + i > start)
-                FLateStarts.fetch_add(1, std::memory_order_relaxed);
-        }
-        const std::uint32_t run = std::min<std::uint32_t>(header->dwBufferLength - voice.FPosition,
-                                                          static_cast<std::uint32_t>(count - i));
-        const std::uint8_t* samples = header->lpData + voice.FPosition;
-        for (std::uint32_t n = 0; n < run; ++n)
-            out[i + static_cast<int>(n)] += Level(samples[n]);
-        if (tap != nullptr) {
-            for (std::uint32_t n = 0; n < run; ++n)
-                tap->OnSample(voice.FSerial.load(std::memory_order_relaxed),
-                              first + i + static_cast<int>(n), samples[n]);
-        }
-        i += static_cast<int>(run);
-        voice.FPosition += run;
-        if (voice.FPosition >= header->dwBufferLength) {
-            voice.FPosition = 0;
-            if (++voice.FLoopsPlayed >= std::max<std::uint32_t>(1, header->dwLoops))
-                Complete(voice);
-        }
-    }
+    tone.stopRequested = true;
+    // Sustain on to the end of the cycle under way, so the release starts
+    // where every cycle starts, at the rest level.
+    const auto attack = static_cast<std::int64_t>(shape_.attack.size());
+    const auto cycle = static_cast<std::int64_t>(shape_.cycle.size());
+    const std::int64_t intoSustain = std::max<std::int64_t>(0, tone.played - attack);
+    tone.sustain = (intoSustain + cycle - 1) / cycle * cycle;
+    latestRelease_.store(tone.start + attack + tone.sustain, std::memory_order_release);
 }
 
-void Mixer::Render(float* out, int count) {
-    FRendering.store(true);
-    if (FShutDown.load()) {
-        FRendering.store(false);
-        return;
+std::uint8_t Mixer::SampleAt(const Tone& tone, std::int64_t position) const {
+    const auto attack = static_cast<std::int64_t>(shape_.attack.size());
+    if (position < attack)
+        return shape_.attack[static_cast<std::size_t>(position)];
+    const std::int64_t intoSustain = position - attack;
+    if (tone.sustain == kHeld || intoSustain < tone.sustain)
+        return shape_.cycle[static_cast<std::size_t>(intoSustain) % shape_.cycle.size()];
+    return shape_.release[static_cast<std::size_t>(intoSustain - tone.sustain)];
+}
+
+bool Mixer::RenderTone(Tone& tone, float* out, int count, std::int64_t first, MixTap* tap) {
+    const auto attack = static_cast<std::int64_t>(shape_.attack.size());
+    const auto cycle = static_cast<std::int64_t>(shape_.cycle.size());
+    const auto release = static_cast<std::int64_t>(shape_.release.size());
+    const std::int64_t length = tone.sustain == kHeld ? INT64_MAX : attack + tone.sustain + release;
+    int i = tone.start > first ? static_cast<int>(tone.start - first) : 0;
+    if (tone.played == 0 && i < count)
+        latestStart_.store(first + i, std::memory_order_release);
+    for (; i < count && tone.played < length; ++i, ++tone.played) {
+        const std::int64_t p = tone.played;
+        float level;
+        if (p < attack)
+            level = attackLevels_[static_cast<std::size_t>(p)];
+        else if (tone.sustain == kHeld || p - attack < tone.sustain)
+            level = cycleLevels_[static_cast<std::size_t>((p - attack) % cycle)];
+        else
+            level = releaseLevels_[static_cast<std::size_t>(p - attack - tone.sustain)];
+        out[i] += level;
+        if (tap != nullptr)
+            tap->OnSample(tone.id, first + i, SampleAt(tone, p));
     }
-    const std::int64_t first = FRendered.load(std::memory_order_relaxed);
-    MixTap* tap = FTap.load(std::memory_order_acquire);
-    for (Voice& voice : FVoices) {
-        const int state = voice.FState.load(std::memory_order_acquire);
-        if (state == Voice::Closed)
-            voice.FState.store(Voice::Free, std::memory_order_release);
-        else if (state == Voice::Active)
-            RenderVoice(voice, out, count, first, tap);
+    return tone.played >= length;
+}
+
+bool Mixer::Render(float* out, int count) {
+    rendering_.store(true);
+    if (shutDown_.load()) {
+        rendering_.store(false);
+        return false;
     }
-    FRendered.store(first + count, std::memory_order_release);
-    FRendering.store(false);
+    const std::int64_t first = rendered_.load(std::memory_order_relaxed);
+    TakeCommands(first);
+    MixTap* tap = tap_.load(std::memory_order_acquire);
+    bool sounded = false;
+    for (int i = 0; i < toneCount_;) {
+        Tone& tone = tones_[static_cast<std::size_t>(i)];
+        if (tone.start >= first + count) {
+            ++i;
+            continue;
+        }
+        sounded = true;
+        if (RenderTone(tone, out, count, first, tap))
+            tone = tones_[static_cast<std::size_t>(--toneCount_)];
+        else
+            ++i;
+    }
+    activeTones_.store(toneCount_, std::memory_order_release);
+    taken_.store(takenCount_, std::memory_order_release);
+    lastCount_.store(count, std::memory_order_release);
+    lastRenderNs_.store(SteadyNowNs());
+    rendered_.store(first + count, std::memory_order_release);
+    rendering_.store(false);
+    return sounded;
 }
 
 void Mixer::PublishTiming(std::int64_t sample, std::int64_t timeNs) {
     // Sequentially consistent throughout: the two values and the sequence
     // number then fall in one order that every reader sees.
-    const std::uint32_t seq = FTimingSeq.load();
-    FTimingSeq.store(seq + 1);
-    FTimingSample.store(sample);
-    FTimingNs.store(timeNs);
-    FTimingSeq.store(seq + 2);
-}
-
-Mixer::Timing Mixer::ReadTiming() const {
-    for (;;) {
-        const std::uint32_t before = FTimingSeq.load();
-        const Timing timing{FTimingSample.load(), FTimingNs.load()};
-        if ((before & 1) == 0 && before == FTimingSeq.load())
-            return timing;
-    }
+    const std::uint32_t seq = timingSeq_.load();
+    timingSeq_.store(seq + 1);
+    timingSample_.store(sample);
+    timingNs_.store(timeNs);
+    timingSeq_.store(seq + 2);
 }
 
 std::int64_t Mixer::TimeOfSample(std::int64_t sample) const {
-    const Timing timing = ReadTiming();
-    return timing.ns < 0 ? -1 : timing.ns + (sample - timing.sample) * kNsPerSample;
-}
-
-std::int64_t Mixer::PlacementFor(std::int64_t restartNs) const {
-    const Timing timing = ReadTiming();
-    if (timing.ns < 0) // an output without a clock: the next render
-        return FRendered.load(std::memory_order_acquire);
-    const std::int64_t target = restartNs + FStartLatencyNs.load() - timing.ns;
-    return timing.sample + (target + kNsPerSample - 1) / kNsPerSample;
+    for (;;) {
+        const std::uint32_t before = timingSeq_.load();
+        const std::int64_t at = timingSample_.load();
+        const std::int64_t ns = timingNs_.load();
+        if ((before & 1) == 0 && before == timingSeq_.load())
+            return ns < 0 ? -1 : ns + (sample - at) * kNsPerSample;
+    }
 }
 
 } // namespace platform

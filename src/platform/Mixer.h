@@ -1,6 +1,7 @@
 #pragma once
 
-#include "WaveOut.h"
+#include "SpscQueue.h"
+#include "ToneShape.h"
 
 #include <array>
 #include <atomic>
@@ -8,145 +9,180 @@
 
 namespace platform {
 
-// Sees every sample each voice plays and every buffer written to it; for tests
-// that check the exact stream. Called on the thread that renders (OnSample)
-// and on the writing thread (OnWrite), never from a real-time audio callback:
-// a tap is only attached to outputs that render on an ordinary thread.
+using ToneId = std::uint64_t;
+constexpr ToneId kNoTone = 0;
+
+// Sees every sample each tone plays; for tests and benchmarks that check the
+// exact stream. Called on the rendering thread, so it is only attached to
+// outputs that render on an ordinary thread, never to a real-time callback.
 class MixTap {
 public:
     virtual ~MixTap() = default;
-    // A voice played `sample` as mix sample number `index`.
-    virtual void OnSample(std::uint64_t voiceSerial, std::int64_t index, std::uint8_t sample) = 0;
-    virtual void OnWrite(std::uint64_t voiceSerial, const WAVEHDR& header) = 0;
+    // Tone `tone` played `sample` as mix sample number `index`.
+    virtual void OnSample(ToneId tone, std::int64_t index, std::uint8_t sample) = 0;
 };
 
-// One wave-out handle: a slot of the mixer. The owner thread opens, writes,
-// pauses, restarts and closes it; the rendering thread plays its queue.
-class Voice {
-public:
-    enum State : int { Free, Opening, Active, Closed };
-    static constexpr int kQueueCapacity = 32;
-    static constexpr std::int64_t kNotScheduled = INT64_MAX;
-
-private:
-    friend class Mixer;
-
-    // Free -> Opening (owner claims the slot) -> Active (owner, once set up)
-    // -> Closed (owner) -> Free (the renderer, at its next render, so the slot
-    // is never reset while a render reads it).
-    std::atomic<int> FState{Free};
-    // The queue: the owner appends at FTail, the renderer takes from FHead.
-    std::array<std::atomic<WAVEHDR*>, kQueueCapacity> FQueue{};
-    std::atomic<std::uint32_t> FHead{0};
-    std::atomic<std::uint32_t> FTail{0};
-    // Written by the owner (Pause, Restart), read by the renderer: the mix
-    // sample index at which the queue starts to play.
-    std::atomic<std::int64_t> FStartSample{0};
-    // Written by the owner at Open, read by the renderer and the tap.
-    std::atomic<std::uint64_t> FSerial{0};
-    // Written by the renderer: the mix sample index of the first sample played.
-    std::atomic<std::int64_t> FFirstSample{-1};
-    // Renderer only: where it is in the buffer at the head of the queue.
-    std::uint32_t FPosition = 0;
-    std::uint32_t FLoopsPlayed = 0;
-};
-
-// Every open handle is a voice of one mix at 8000 samples per second. An
-// output renders the mix (and converts it to its own rate); the mix runs
-// without locks, allocation or blocking calls, so a real-time audio callback
-// may render it.
+// The tone scheduler: every tone is a command that places it on the mix's
+// own sample clock (8000 samples a second), and the output's renderer plays
+// all of them, mixed. A tone is the shape's attack, whole sustain cycles and
+// its release; a timed tone has its sustain length from the start and ends
+// by itself, a held tone sustains until Stop().
 //
-// Starts are placed, not left to whichever render comes next: Restart() asks
-// for the mix sample that sounds a fixed latency after it was called, using
-// the mapping from the steady clock to mix samples that the output publishes.
-class Mixer final : public WaveOut {
+// Threads: one producer thread (the program's GUI thread) places, stops and
+// cancels; one rendering thread (the output's callback) takes the commands
+// at the start of each render and mixes. Commands travel through a bounded
+// queue of kQueueCapacity; Render() never locks, allocates or blocks.
+//
+// Overflow: a tone is refused (Place() answers kNoTone, the tone is silent
+// and counted in RefusedTones()) when the queue has no more than
+// kStopReserve free slots or kMaxTones tones are placed or sounding. Stops
+// and cancels may use the reserved slots, so a full queue of tones never
+// keeps a held tone from ending; they are refused only when the queue is
+// full outright, which needs kStopReserve stops while no render comes (a
+// dead output, which the watchdog then shuts down).
+class Mixer {
 public:
-    static constexpr int kVoices = 64;
     static constexpr int kRate = 8000;
+    static constexpr std::int64_t kNsPerSample = 1'000'000'000 / kRate;
+    static constexpr std::size_t kQueueCapacity = 1024;
+    static constexpr std::size_t kStopReserve = 64;
+    static constexpr int kMaxTones = 1024;
+    // Place() at this sample: the first sample of the next render.
+    static constexpr std::int64_t kNextSample = INT64_MIN;
+    // A sustain length that lasts until Stop().
+    static constexpr std::int64_t kHeld = -1;
 
-    MMRESULT Open(HWAVEOUT* handle, const WAVEFORMATEX& format) override;
-    MMRESULT Prepare(HWAVEOUT handle, WAVEHDR* header) override;
-    MMRESULT Write(HWAVEOUT handle, WAVEHDR* header) override;
-    MMRESULT Pause(HWAVEOUT handle) override;
-    MMRESULT Restart(HWAVEOUT handle) override;
-    MMRESULT RestartAt(HWAVEOUT handle, std::int64_t askedNs) override;
-    MMRESULT Unprepare(HWAVEOUT handle, WAVEHDR* header) override;
-    MMRESULT Close(HWAVEOUT handle) override;
+    explicit Mixer(ToneShape shape);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // --- The producer's side ---
+
+    // Places a tone whose attack starts at mix sample `start` (or
+    // kNextSample), sustaining for sustainSamples samples (whole cycles are
+    // the caller's business) or, with kHeld, until Stop(). A start that has
+    // already been rendered when the command is taken sounds at once, in
+    // full, and counts as late. Tones of one group can be cancelled together.
+    ToneId Place(std::int64_t start, std::int64_t sustainSamples, std::uint32_t group = 0);
+    // A held tone goes on to its release at the next whole sustain cycle
+    // (at most one cycle after the renderer takes the stop); a tone stopped
+    // before its start plays its attack and release.
+    bool Stop(ToneId tone);
+    // Every tone of the group that has not started yet never sounds; tones
+    // sounding play on to their end.
+    bool CancelPending(std::uint32_t group);
+    // A group number no tone has used yet.
+    std::uint32_t NewGroup() { return nextGroup_.fetch_add(1, std::memory_order_relaxed); }
+
+    // The mix clock: the first sample not yet rendered while an output
+    // renders; while none does (no device, or it died), it runs on with the
+    // steady clock from where it stopped, so timing built on it goes on.
+    std::int64_t ClockSample() const;
+    // The earliest sample a tone placed now is sure to start at: one render
+    // beyond the one that may be under way.
+    std::int64_t EarliestStart() const;
 
     // --- The output's side ---
 
-    // Whether an output renders the mix; without one, Open() fails.
-    void SetOutputRunning(bool running) { FOutputRunning.store(running); }
-    // Ends every voice at once (the output is gone for good): queued buffers
-    // are marked done, so their owners finish; later opens fail. Safe while
-    // an output still renders: a render under way is waited for, and later
-    // renders play nothing, so no buffer is read after its owner got it back.
+    // Whether an output renders the mix; without one, Place() refuses.
+    void SetOutputRunning(bool running);
+    // Ends every tone at once (the output is gone for good); later tones are
+    // refused. Once it returns no render plays anything again.
     void Shutdown();
-    bool IsShutDown() const { return FShutDown.load(); }
+    bool IsShutDown() const { return shutDown_.load(); }
 
-    // Adds count samples of the mix, starting at the next mix sample, to out
-    // (values around 0.0; the rest level of the 8-bit stream is 0). Real-time
-    // safe: no locks, no allocation, no blocking.
-    void Render(float* out, int count);
+    // Takes the commands, then adds `count` samples of the mix to out (values
+    // around 0.0: the shape's rest level is 0). Returns whether any tone
+    // sounded. Real-time safe: no locks, no allocation, no blocking.
+    bool Render(float* out, int count);
 
     // Publishes that mix sample `sample` leaves the output at steady time
-    // `timeNs`, at the output's pace, and how long after Restart() a start is
-    // placed so that the render that plays it has not begun yet. Real-time safe.
+    // `timeNs`. Real-time safe.
     void PublishTiming(std::int64_t sample, std::int64_t timeNs);
-    void SetStartLatency(std::int64_t latencyNs) { FStartLatencyNs.store(latencyNs); }
 
-    // --- Figures ---
-    std::int64_t RenderedSamples() const { return FRendered.load(); }
+    // --- Figures (any thread) ---
+    std::int64_t RenderedSamples() const { return rendered_.load(std::memory_order_acquire); }
     // The steady time at which a mix sample leaves the output; -1 before any timing.
     std::int64_t TimeOfSample(std::int64_t sample) const;
-    // The mix sample at which a handle's first sample played; -1 until then.
-    std::int64_t FirstSampleOf(HWAVEOUT handle) const { return handle->FFirstSample.load(); }
-    int BusyVoices() const;
-    // The mix sample at which the latest voice started, and the moment the
-    // latest restart counted from: a benchmark's view of start latency.
-    std::int64_t LatestStart() const { return FLatestStart.load(); }
-    std::int64_t LatestRestartNs() const { return FLatestRestartNs.load(); }
-    std::uint64_t LateStarts() const { return FLateStarts.load(); }
+    // Tones placed or sounding, as of the latest render (0 once shut down).
+    int ActiveTones() const;
+    // Tones placed or sounding, or commands not taken yet: the output owes a render.
+    bool HasWork() const;
+    std::int64_t LatestStart() const { return latestStart_.load(std::memory_order_acquire); }
+    std::int64_t LatestRelease() const { return latestRelease_.load(std::memory_order_acquire); }
+    std::uint64_t LateStarts() const { return lateStarts_.load(std::memory_order_relaxed); }
+    std::uint64_t RefusedTones() const { return refused_.load(std::memory_order_relaxed); }
 
-    // Attach before any voice opens; see MixTap.
-    void SetTap(MixTap* tap) { FTap.store(tap); }
+    // Attach before any tone is placed; see MixTap.
+    void SetTap(MixTap* tap) { tap_.store(tap); }
 
 private:
-    struct Timing {
-        std::int64_t sample;
-        std::int64_t ns;
+    enum class Op : std::uint8_t { Place, Stop, Cancel };
+    struct Command {
+        Op op = Op::Place;
+        ToneId tone = kNoTone;
+        std::uint32_t group = 0;
+        std::int64_t start = 0;
+        std::int64_t sustain = 0;
     };
-    static constexpr std::int64_t kNsPerSample = 1000000000 / kRate;
+    // A tone in the renderer's table.
+    struct Tone {
+        ToneId id = kNoTone;
+        std::uint32_t group = 0;
+        std::int64_t start = 0;   // mix sample of its first attack sample
+        std::int64_t sustain = 0; // samples, or kHeld
+        std::int64_t played = 0;  // samples played so far
+        bool stopRequested = false;
+    };
 
-    bool IsOpenHandle(HWAVEOUT handle) const;
-    Timing ReadTiming() const;
-    std::int64_t PlacementFor(std::int64_t restartNs) const;
-    // Renderer: plays one voice into out; returns nothing, updates its queue.
-    void RenderVoice(Voice& voice, float* out, int count, std::int64_t first, MixTap* tap);
-    void Complete(Voice& voice);
+    bool Push(const Command& command, std::size_t keepFree);
+    // Renderer only.
+    void TakeCommands(std::int64_t first);
+    void StopTone(Tone& tone);
+    // Plays one tone into out; true once it has ended.
+    bool RenderTone(Tone& tone, float* out, int count, std::int64_t first, MixTap* tap);
+    std::uint8_t SampleAt(const Tone& tone, std::int64_t position) const;
 
-    std::array<Voice, kVoices> FVoices;
-    std::atomic<bool> FOutputRunning{false};
-    std::atomic<bool> FShutDown{false};
-    // Set by the renderer for the length of a render; with FShutDown it makes
-    // a handshake (both sequentially consistent): either the render sees the
-    // shutdown and plays nothing, or the shutdown sees the render and waits.
-    std::atomic<bool> FRendering{false};
-    std::atomic<std::uint64_t> FNextSerial{1};
-    std::atomic<MixTap*> FTap{nullptr};
+    const ToneShape shape_;
+    std::array<float, 256> attackLevels_{}, cycleLevels_{}, releaseLevels_{};
 
-    // Written by the renderer only.
-    std::atomic<std::int64_t> FRendered{0};
-    std::atomic<std::uint64_t> FLateStarts{0};
-    std::atomic<std::int64_t> FLatestStart{-1};
-    std::atomic<std::int64_t> FLatestRestartNs{-1}; // written by owners
+    SpscQueue<Command, kQueueCapacity> commands_;
+    // Written by the producer only.
+    std::atomic<ToneId> nextTone_{1};
+    std::atomic<std::uint32_t> nextGroup_{1};
+    std::atomic<std::uint64_t> refused_{0};
+    std::atomic<std::uint64_t> pushed_{0}; // commands queued
+
+    // The renderer's own: the tones placed or sounding, packed at the front.
+    std::array<Tone, kMaxTones> tones_{};
+    int toneCount_ = 0;
+
+    std::atomic<bool> outputRunning_{false};
+    std::atomic<bool> shutDown_{false};
+    // Set by the renderer for the length of a render; with shutDown_ a
+    // handshake (both sequentially consistent): either the render sees the
+    // shutdown and plays nothing, or the shutdown waits for the render.
+    std::atomic<bool> rendering_{false};
+    std::atomic<MixTap*> tap_{nullptr};
+
+    // Written by the renderer, read anywhere.
+    std::atomic<std::int64_t> rendered_{0};
+    std::atomic<std::int64_t> lastRenderNs_;
+    std::atomic<int> lastCount_{0};
+    std::atomic<int> activeTones_{0};
+    // Commands taken, published once their effect is in activeTones_, so
+    // that pushed_ == taken_ with no tone active means nothing is owed.
+    std::uint64_t takenCount_ = 0;
+    std::atomic<std::uint64_t> taken_{0};
+    std::atomic<std::uint64_t> lateStarts_{0};
+    std::atomic<std::int64_t> latestStart_{-1};
+    std::atomic<std::int64_t> latestRelease_{-1};
 
     // The published timing, a sequence lock: the renderer (only writer) makes
-    // FTimingSeq odd while it writes; readers retry until they see one even value.
-    std::atomic<std::uint32_t> FTimingSeq{0};
-    std::atomic<std::int64_t> FTimingSample{0};
-    std::atomic<std::int64_t> FTimingNs{-1};
-    std::atomic<std::int64_t> FStartLatencyNs{0};
+    // timingSeq_ odd while it writes; readers retry until they see one even value.
+    std::atomic<std::uint32_t> timingSeq_{0};
+    std::atomic<std::int64_t> timingSample_{0};
+    std::atomic<std::int64_t> timingNs_{-1};
 };
 
 } // namespace platform

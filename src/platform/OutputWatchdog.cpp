@@ -25,9 +25,9 @@ void OutputWatchdog::Run() {
     while (!FWake.wait_for(lock, FInterval, [this] { return FStopping; })) {
         const std::int64_t rendered = FMixer.RenderedSamples();
         const Clock::time_point now = Clock::now();
-        // An output may rest while no voice sounds; only a voice left waiting
-        // counts as a stall.
-        if (rendered != lastRendered || FMixer.BusyVoices() == 0) {
+        // An output may rest while no tone is placed; only a tone or a
+        // command left waiting counts as a stall.
+        if (rendered != lastRendered || !FMixer.HasWork()) {
             lastRendered = rendered;
             lastProgress = now;
         }

@@ -11,11 +11,11 @@
 
 namespace platform {
 
-// Notices an output that has died: its stream says it stopped, or a voice is
+// Notices an output that has died: its stream says it stopped, or a tone is
 // waiting while no render has come for a while (a sound server that went
-// away, a card unplugged). The mixer is then shut down, so every tone thread
-// waiting for its buffers finishes and later tones are silent, instead of
-// each of them waiting for good.
+// away, a card unplugged). The mixer is then shut down, so every tone ends
+// and later tones are silent, and the mix clock runs on with the steady
+// clock, so playback goes on and ends on time.
 class OutputWatchdog {
 public:
     // streamAlive is asked from the watchdog's own thread.

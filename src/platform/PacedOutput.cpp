@@ -1,5 +1,7 @@
 #include "PacedOutput.h"
 
+#include "SteadyClock.h"
+
 #include <chrono>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "AudioOutput.h"
 #include "MixRenderer.h"
 #include "OutputWatchdog.h"
+#include "SteadyClock.h"
 
 #include <alsa/asoundlib.h>
 #include <portaudio.h>
@@ -91,7 +92,6 @@ public:
         }
         if (const PaStreamInfo* stream = Pa_GetStreamInfo(FStream))
             FStreamLatency = stream->outputLatency;
-        FRenderer->SetOutputLatency(static_cast<std::int64_t>(FStreamLatency * 1e9));
         FMixer.SetOutputRunning(true);
         if (Pa_StartStream(FStream) != paNoError) {
             FMixer.SetOutputRunning(false);
@@ -141,9 +141,7 @@ private:
         double ahead = time->outputBufferDacTime - time->currentTime;
         if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
             ahead = me->FStreamLatency;
-        const auto aheadNs = static_cast<std::int64_t>(ahead * 1e9);
-        me->FRenderer->SetOutputLatency(aheadNs);
-        me->FRenderer->RenderPeriod(out, SteadyNowNs() + aheadNs);
+        me->FRenderer->RenderPeriod(out, SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
         return paContinue;
     }
 

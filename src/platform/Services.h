@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Mixer.h"
 #include "MultimediaTimers.h"
 #include "SerialPort.h"
-#include "WaveOut.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ class MessageBoxes;
 struct Services {
     MultimediaTimers& Timers;
     SerialPorts& Serial;
-    WaveOut& Audio;
+    Mixer& Audio; // the tone scheduler
     MessageBoxes& Messages;
     // Where the settings file lives; ends with "/".
     std::string ExecutableDirectory;

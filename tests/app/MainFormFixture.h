@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Main.h"
+#include "ToneSynthesis.h"
 #include "platform/Application.h"
 #include "support/CaptureOutput.h"
 #include "support/FakeSerial.h"
@@ -13,16 +14,32 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 // The samples a timed tone of durationMs plays: attack, sustain, release.
 inline std::size_t ToneSamples(std::int32_t durationMs) {
-    const auto plan = TWaveOutTh::PlanTimed(durationMs, 11);
-    return static_cast<std::size_t>(11 + plan.sustainRepeats * 100 + plan.remainder + 12);
+    return static_cast<std::size_t>(tone::TimedToneSamples(durationMs));
+}
+
+// A tone as heard: where it started, in mix samples after log time 0 of
+// the playback, and how many samples it played.
+struct HeardTone {
+    std::int64_t at;
+    std::size_t samples;
+    bool operator==(const HeardTone&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const HeardTone& tone) {
+    return out << "{at " << tone.at << ", " << tone.samples << " samples}";
+}
+// The tone a log's key-down interval from fromMs to toMs sounds as.
+inline HeardTone IntervalTone(std::int32_t fromMs, std::int32_t toMs) {
+    return {fromMs * 8, ToneSamples(toMs - fromMs)};
 }
 
 // The real main window on the offscreen platform, with its settings file in a
@@ -58,23 +75,66 @@ protected:
         if (Form->isVisible())
             Form->hide();
         Form.reset();
-        TWaveOutTh::WaitForAll();
+    }
+
+    // The mix clock moves only when a test moves it (see Step).
+    void UseManualAudio() {
+        Capture.MakeManual();
+        FManualAudio = true;
+    }
+
+    // Waits (or, with manual audio, renders) until every tone has ended.
+    bool AwaitTonesEnded() {
+        if (FManualAudio) {
+            for (int i = 0; i < 1000 && Audio.HasWork(); ++i)
+                Capture.AdvanceMs(100);
+            return !Audio.HasWork();
+        }
+        return ProcessEventsUntil([this] { return !Audio.HasWork(); });
     }
 
     // The sample count of every tone played, in the order their voices
     // opened, once all of them have ended.
     std::vector<std::size_t> ToneLengths() {
-        TWaveOutTh::WaitForAll();
+        EXPECT_TRUE(AwaitTonesEnded());
         std::vector<std::size_t> lengths;
-        for (std::uint64_t voice : Capture.Voices())
-            lengths.push_back(Capture.Samples(voice).size());
+        for (platform::ToneId tone : Capture.Tones())
+            lengths.push_back(Capture.Samples(tone).size());
         return lengths;
     }
 
-    // Moves the clock to the next timer and lets its step run.
+    // Every tone of the playback, once all have ended, in the order they started.
+    std::vector<HeardTone> Heard() {
+        EXPECT_TRUE(AwaitTonesEnded());
+        const std::int64_t origin = Form->Playback().SampleOf(0);
+        std::vector<HeardTone> heard;
+        for (platform::ToneId tone : Capture.Tones())
+            heard.push_back({Capture.FirstSample(tone) - origin, Capture.Samples(tone).size()});
+        std::sort(heard.begin(), heard.end(),
+                  [](const HeardTone& a, const HeardTone& b) { return a.at < b.at; });
+        return heard;
+    }
+
+    // Moves the clocks to the next timer and lets its step run; with manual
+    // audio the output renders up to there first.
     void Step(std::uint32_t delay) {
+        if (FManualAudio)
+            Capture.AdvanceMs(delay);
         Timers.advance(delay);
         QCoreApplication::processEvents();
+    }
+
+    // Steps playback along its own timers until it ends (or `limit` steps);
+    // returns the milliseconds from Play to its end.
+    std::int64_t PlayToTheEnd(int limit = 1000) {
+        std::int64_t elapsed = 0;
+        for (int i = 0; i < limit && !Timers.pendingDelays().empty(); ++i) {
+            const std::uint32_t delay = Timers.pendingDelays().front();
+            Step(delay);
+            elapsed += delay;
+        }
+        EXPECT_TRUE(Timers.pendingDelays().empty()) << "playback should have ended";
+        return elapsed;
     }
 
     // Every tone played, once all have ended, by its sample count.
@@ -112,8 +172,9 @@ protected:
     testing_support::TempDir Dir;
     testing_support::ManualTimers Timers;
     testing_support::FakeSerialPorts Serial;
-    platform::Mixer Audio;
+    platform::Mixer Audio{tone::Shape()};
     testing_support::CaptureOutput Capture{Audio};
+    bool FManualAudio = false;
     testing_support::RecordedMessageBoxes Messages;
     std::unique_ptr<TMainForm> Form;
     std::vector<std::string> ErrorBoxes;

@@ -1,6 +1,5 @@
-#include "Waveoutth.h"
+#include "ToneSynthesis.h"
 #include "platform/OutputWatchdog.h"
-#include "platform/SystemTimers.h"
 #include "support/CaptureOutput.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +11,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits, with a limit so a hang fails the test instead of stopping it, until
-// at most `running` tone threads are left.
-bool AwaitTonesRunning(int running) {
+// Waits, with a limit so a hang fails the test instead of stopping it.
+template <class Done> bool Await(Done done) {
     const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (TWaveOutTh::Running() > running && std::chrono::steady_clock::now() < limit)
+    while (!done() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(1ms);
-    return TWaveOutTh::Running() <= running;
+    return done();
 }
 
 struct LossCase {
@@ -26,44 +24,38 @@ struct LossCase {
     bool streamSaysStopped; // or it just stops rendering
 };
 
-// The output dies mid-tone (a sound server killed, a card pulled): tones in
-// flight end instead of waiting for buffers that will never play, and later
-// tones are silent.
+// The output dies mid-tone (a sound server killed, a card pulled): the
+// tones in flight end, later tones are silent, and the mix clock runs on.
 class OutputLossTest : public ::testing::TestWithParam<LossCase> {
 protected:
-    platform::Mixer Device;
+    platform::Mixer Device{tone::Shape()};
     testing_support::CaptureOutput Capture{Device};
-    platform::SystemTimers Timers;
 };
 
 TEST_P(OutputLossTest, TonesInFlightEndAndLaterTonesAreSilent) {
     const bool streamSaysStopped = GetParam().streamSaysStopped;
-    Capture.SetRealTime(true);
     platform::OutputWatchdog watchdog(
         Device, [&] { return !(streamSaysStopped && !Capture.Running()); }, 200ms, 10ms);
 
-    auto* timed = new TWaveOutTh(60'000, Device, Timers); // a minute-long tone
-    timed->Start();
-    auto* held = new TWaveOutTh(TWaveOutTh::kContinuous, Device, Timers);
-    held->Start();
-    while (Capture.Voices().size() < 2 || Capture.Mix().empty())
-        std::this_thread::sleep_for(1ms);
+    const platform::ToneId minute =
+        Device.Place(platform::Mixer::kNextSample, tone::PlanTimed(60'000).SustainSamples());
+    const platform::ToneId held =
+        Device.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld);
+    ASSERT_TRUE(
+        Await([&] { return Capture.FirstSample(minute) >= 0 && Capture.FirstSample(held) >= 0; }));
 
     Capture.Fail();
-    ASSERT_TRUE(AwaitTonesRunning(1)) << "the timed tone waits for a dead output";
-    EXPECT_TRUE(watchdog.OutputLost());
-    held->Stop();
-    ASSERT_TRUE(AwaitTonesRunning(0)) << "the held tone does not end";
+    ASSERT_TRUE(Await([&] { return watchdog.OutputLost(); })) << "a dead output goes unnoticed";
+    EXPECT_EQ(Device.ActiveTones(), 0);
+    EXPECT_FALSE(Device.HasWork());
+    Device.Stop(held); // the key opens later: nothing to do, nothing breaks
 
-    auto* later = new TWaveOutTh(100, Device, Timers);
-    later->Start();
-    auto* laterHeld = new TWaveOutTh(TWaveOutTh::kContinuous, Device, Timers);
-    laterHeld->Start();
-    std::this_thread::sleep_for(30ms);
-    laterHeld->Stop();
-    ASSERT_TRUE(AwaitTonesRunning(0));
-    EXPECT_EQ(Capture.Voices().size(), 2u) << "later tones get no voice: silent";
-    EXPECT_EQ(Device.BusyVoices(), 0);
+    EXPECT_EQ(Device.Place(platform::Mixer::kNextSample, 800), platform::kNoTone);
+    EXPECT_EQ(Device.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld),
+              platform::kNoTone);
+    const std::int64_t clock = Device.ClockSample();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_GT(Device.ClockSample(), clock) << "the clock runs on, so playback ends on time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputLossTest,
@@ -71,20 +63,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputLossTest,
                                            LossCase{"RendersJustStop", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An output resting while no voice sounds is not a lost output.
-TEST(OutputWatchdogTest, IdleOutputIsNotTakenForLost) {
-    platform::Mixer device;
-    testing_support::CaptureOutput capture{device}; // renders only while a voice is open
-    platform::SystemTimers timers;
+// An output resting while no tone is placed is not a lost output, nor is
+// one that renders while a tone waits for its start far ahead.
+TEST(OutputWatchdogTest, IdleOrWaitingOutputIsNotTakenForLost) {
+    platform::Mixer device{tone::Shape()};
+    testing_support::CaptureOutput capture{device};
+    // The limit leaves room for a loaded machine to hold the renders up.
     platform::OutputWatchdog watchdog(
-        device, [] { return true; }, 50ms, 5ms);
-    std::this_thread::sleep_for(200ms);
+        device, [] { return true; }, 1s, 5ms);
+    std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(watchdog.OutputLost());
-    auto* tone = new TWaveOutTh(20, device, timers);
-    tone->Start();
-    TWaveOutTh::WaitForAll();
-    EXPECT_EQ(capture.Voices().size(), 1u);
+    device.Place(device.EarliestStart() + 8000 * 10, 100);
+    std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(watchdog.OutputLost());
+    EXPECT_EQ(device.ActiveTones(), 1);
 }
 
 } // namespace

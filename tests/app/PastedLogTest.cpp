@@ -16,16 +16,15 @@ constexpr int kPort = 1;
 // Logs as users paste them, through the clipboard into the window's editor.
 class PastedLogTest : public MainFormFixture {
 protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        UseManualAudio();
+    }
+
     void Paste(const QString& text) {
         Form->edText->clear();
         QApplication::clipboard()->setText(text);
         Form->edText->paste();
-    }
-    void PlayToTheEnd() {
-        Form->miPlay->trigger();
-        for (int i = 0; i < 100 && !Timers.pendingDelays().empty(); ++i)
-            Step(Timers.pendingDelays().front());
-        ASSERT_TRUE(Timers.pendingDelays().empty()) << "playback should have ended";
     }
     // Records one key-down and returns once its line is in the log.
     void RecordOneKeyDown() {
@@ -58,7 +57,8 @@ TEST_P(PastedLogCaseTest, PlaysTheSameAndTakesNewLinesAfterIt) {
     ASSERT_EQ(form.Lines().Count(), c.lines);
     const std::string lastBefore = form.Lines().Strings(c.lines - 1);
 
-    PlayToTheEnd();
+    Form->miPlay->trigger();
+    EXPECT_EQ(PlayToTheEnd(), 130);
     EXPECT_EQ(TonesPlayed(), kTones);
 
     // A recording appends its line as a line of its own, whatever the
@@ -117,15 +117,22 @@ TEST_F(PastedLogTest, AMillionLinesPlayFromWhereverTheClockIsAndTakeTheNextLine)
     ASSERT_EQ(form.Lines().Count(), kLines);
     EXPECT_EQ(form.Lines().Strings(kLines - 1), "9999990\t0");
 
+    Capture.KeepNoMix();
     form.miPlay->trigger();
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{10});
-    // Half way in one step: the walk passes half a million due lines and
-    // sounds what is left of the key-down interval it lands in.
+    // Half way in one step, as if the window had been held up for 83
+    // minutes: the walk passes half a million lines, drops the intervals
+    // that have ended and places the ones in view.
     Step(5'000'005);
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{5});
+    ASSERT_EQ(Timers.pendingDelays().size(), 1u);
+    EXPECT_GT(form.Playback().IntervalsMissed(), 249'000u);
     Step(5'000'000);
     EXPECT_TRUE(Timers.pendingDelays().empty());
-    EXPECT_EQ(TonesPlayed(), (std::multiset<std::size_t>{ToneSamples(10), ToneSamples(5)}));
+    const std::vector<std::size_t> lengths = ToneLengths();
+    EXPECT_GT(lengths.size(), 20u);
+    EXPECT_LT(lengths.size(), 100u);
+    EXPECT_EQ(std::count(lengths.begin(), lengths.end(), ToneSamples(10)),
+              static_cast<std::ptrdiff_t>(lengths.size()))
+        << "every tone heard is whole";
 
     RecordOneKeyDown();
     ASSERT_EQ(form.Lines().Count(), kLines + 1);

@@ -6,14 +6,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Playback against a mix clock and timers that move only with the test:
+// every tone is checked to the sample.
 class PlaybackTest : public MainFormFixture {
 protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        UseManualAudio();
+    }
+
     void ExpectIdle(TMainForm& form) {
         EXPECT_EQ(form.lbStatus->text(), "Not opened");
         EXPECT_TRUE(form.miOpenPort->isEnabled());
@@ -21,40 +27,46 @@ protected:
         EXPECT_TRUE(Timers.pendingDelays().empty());
         EXPECT_EQ(Timers.heldPeriods(), 0);
     }
+
+    // Renders and runs the timers a millisecond at a time, but lets the
+    // window handle its steps only every stallMs: a window held up that long.
+    void PlayStalled(std::int64_t totalMs, std::int64_t stallMs) {
+        for (std::int64_t t = 1; t <= totalMs; ++t) {
+            Capture.AdvanceMs(1);
+            Timers.advance(1);
+            if (t % stallMs == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
 };
 
-TEST_F(PlaybackTest, SampleLogPlaysAsTheWorkedExample) {
+const std::vector<HeardTone> kSampleLogTones = {
+    IntervalTone(501, 552),   IntervalTone(602, 652),   IntervalTone(702, 754),
+    IntervalTone(804, 855),   IntervalTone(1102, 1152), IntervalTone(1202, 1355),
+    IntervalTone(1403, 1455),
+};
+
+TEST_F(PlaybackTest, SampleLogSoundsEveryIntervalAtItsSampleAndEndsAtTheLastLine) {
     TMainForm& form = CreateForm();
     Press(form.edText, Qt::Key_F2);
     EXPECT_EQ(form.lbStatus->text(), "Playing");
     EXPECT_FALSE(form.miOpenPort->isEnabled());
     EXPECT_FALSE(form.cbRealtimeMonitor->isEnabled());
     EXPECT_EQ(Timers.heldPeriods(), 1);
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{501});
+    EXPECT_EQ(form.Playback().SampleOf(0) - Audio.ClockSample(), Player::kStartLatencyMs * 8);
 
-    // Each step: the wait it was set for, and the timer it sets next.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> steps = {
-        {501, 51}, {51, 50},  {50, 50}, {50, 50},  {50, 52},  {52, 50}, {50, 51},
-        {51, 247}, {247, 50}, {50, 50}, {50, 153}, {153, 48}, {48, 52}};
-    std::uint32_t at = 0;
-    for (const auto& [wait, next] : steps) {
-        Step(wait);
-        at += wait;
-        EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{next}) << "step at " << at;
-        EXPECT_EQ(form.lbStatus->text(), "Playing");
-    }
-    Step(52); // 1455 ms: the last line is due and the walk passes the end
+    EXPECT_EQ(PlayToTheEnd(), 1455) << "ends when the last line falls due";
     ExpectIdle(form);
-    EXPECT_EQ(TonesPlayed(), (std::multiset<std::size_t>{
-                                 ToneSamples(51), ToneSamples(50), ToneSamples(52), ToneSamples(51),
-                                 ToneSamples(50), ToneSamples(153), ToneSamples(52)}));
+    EXPECT_EQ(Heard(), kSampleLogTones);
+    EXPECT_EQ(Audio.LateStarts(), 0u);
 }
 
 struct LogCase {
     const char* name;
     const char* log;
-    std::vector<std::uint32_t> firstTimers; // pending right after Play
-    std::multiset<std::size_t> tones;       // every tone, once playback has ended
+    std::int64_t endsAtMs; // 0: within Play
+    std::vector<HeardTone> tones;
 };
 
 class PlaybackLogTest : public PlaybackTest, public ::testing::WithParamInterface<LogCase> {};
@@ -64,65 +76,102 @@ TEST_P(PlaybackLogTest, PlaysTheLogAndEnds) {
     TMainForm& form = CreateForm();
     form.edText->setPlainText(QString::fromLatin1(c.log));
     form.miPlay->trigger();
-    EXPECT_EQ(Timers.pendingDelays(), c.firstTimers);
-    for (int i = 0; i < 10 && !Timers.pendingDelays().empty(); ++i)
-        Step(Timers.pendingDelays().front());
+    EXPECT_EQ(PlayToTheEnd(), c.endsAtMs);
     ExpectIdle(form);
-    EXPECT_EQ(TonesPlayed(), c.tones);
+    EXPECT_EQ(Heard(), c.tones);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, PlaybackLogTest,
     ::testing::Values(
-        LogCase{"Empty", "", {}, {}}, LogCase{"AllLinesDueAtOnce", "0\t1\n-5\t0\n", {}, {}},
-        LogCase{"NoLineInTheFormat", "remark\n501 1\n", {}, {}},
-        LogCase{"LastLineKeyDownSoundsNothing", "0\t0\n100\t1\n", {100}, {}},
-        LogCase{"FirstLineDownAtZeroSoundsAtOnce", "0\t1\n60\t0\n", {60}, {ToneSamples(60)}},
+        LogCase{"Empty", "", 0, {}}, LogCase{"AllLinesDueAtOnce", "0\t1\n-5\t0\n", 0, {}},
+        LogCase{"NoLineInTheFormat", "remark\n501 1\n", 0, {}},
+        LogCase{"LastLineKeyDownSoundsNothing", "0\t0\n100\t1\n", 100, {}},
+        LogCase{"FirstLineDownAtZeroSoundsAtOnce", "0\t1\n60\t0\n", 60, {IntervalTone(0, 60)}},
         LogCase{"BlankLineSilencesItsInterval",
                 "0\t1\n\n100\t0\n200\t1\n260\t0\n",
-                {100},
-                {ToneSamples(60)}},
+                260,
+                {IntervalTone(200, 260)}},
         LogCase{"TwoDownLinesGiveTwoTones",
                 "0\t1\n40\t1\n100\t0\n",
-                {40},
-                {ToneSamples(40), ToneSamples(60)}}),
+                100,
+                {IntervalTone(0, 40), IntervalTone(40, 100)}},
+        LogCase{"ALaterLineHoldsBackTheLinesAfterIt",
+                "0\t1\n300\t0\n100\t1\n200\t0\n400\t1\n450\t0\n",
+                450,
+                {IntervalTone(0, 300), IntervalTone(400, 450)}},
+        LogCase{"AnIntervalLongerThanTheLookaheadPlaysWhole",
+                "0\t0\n100\t1\n5000\t0\n",
+                5000,
+                {IntervalTone(100, 5000)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlaybackTest, ClockWrappingDuringPlaybackChangesNothing) {
-    Timers.set(0xFFFFFFF0u);
+// The tones are placed ahead of time: a window that handles its steps
+// late, by less than the lookahead, moves no tone and drops none.
+TEST_F(PlaybackTest, AStallShorterThanTheLookaheadChangesNoOnset) {
     TMainForm& form = CreateForm();
-    form.edText->setPlainText("10\t1\n60\t0\n");
     form.miPlay->trigger();
-    Step(10); // the clock wraps here
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{50});
-    Step(50);
+    PlayStalled(2000, Player::kLookaheadMs - Player::kMinStepMs - 10);
     ExpectIdle(form);
-    EXPECT_EQ(TonesPlayed(), std::multiset<std::size_t>{ToneSamples(50)});
+    EXPECT_EQ(Heard(), kSampleLogTones);
+    EXPECT_EQ(Audio.LateStarts(), 0u);
 }
 
-TEST_F(PlaybackTest, RestartDropsThePendingStepOfTheEarlierRun) {
+// Held up longer than that, an interval that has ended by the time the walk
+// reaches it is dropped rather than stacked on the tones after it; one under
+// way sounds at once and whole; none sounds twice.
+TEST_F(PlaybackTest, ALongerStallDropsOnlyIntervalsThatHaveEnded) {
     TMainForm& form = CreateForm();
     form.miPlay->trigger();
-    Step(501);
+    PlayStalled(3000, 700); // steps are handled at 700, 1400, 2100 ms
+    ExpectIdle(form);
+    // At 700 the intervals from 501 and 602 have ended, the one from 702 is
+    // still ahead; at 1400 those from 1102 and 1202 have ended.
+    EXPECT_EQ(Heard(), (std::vector<HeardTone>{IntervalTone(702, 754), IntervalTone(804, 855),
+                                               IntervalTone(1403, 1455)}));
+    EXPECT_EQ(Audio.LateStarts(), 0u);
+}
+
+TEST_F(PlaybackTest, RestartCancelsThePlacedTonesAndDropsThePendingStep) {
+    TMainForm& form = CreateForm();
+    form.miPlay->trigger();
+    Step(Timers.pendingDelays().front());
+    ASSERT_EQ(form.Playback().TonesPlaced(), 1u) << "the first tone is placed ahead";
+    ASSERT_LT(form.Playback().ElapsedMs(), 501);
     form.btnPlay->click();
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{501}) << "one chain only";
+    EXPECT_EQ(Timers.pendingDelays().size(), 1u) << "one chain only";
     EXPECT_EQ(Timers.heldPeriods(), 1);
     EXPECT_EQ(form.lbStatus->text(), "Playing");
-
-    // A step already posted when Play restarts is passed over too.
-    Timers.advance(501); // fires and posts, not yet delivered
-    form.miPlay->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{501});
+    PlayToTheEnd();
+    // The first run's tones that had not started never sound; the second
+    // run plays the whole log.
+    EXPECT_EQ(Heard(), kSampleLogTones);
 }
 
-TEST_F(PlaybackTest, StopDuringAToneLetsItEndAndStartsNoOther) {
+TEST_F(PlaybackTest, AStepPostedBeforeARestartIsPassedOver) {
     TMainForm& form = CreateForm();
     form.miPlay->trigger();
-    Step(501); // a 51 ms tone starts
+    const std::uint32_t first = Timers.pendingDelays().front();
+    Capture.AdvanceMs(first);
+    Timers.advance(first); // fires and posts, not yet delivered
+    form.miPlay->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{first});
+}
+
+TEST_F(PlaybackTest, StopDuringAToneLetsItEndAndCancelsTheTonesPlacedAfterIt) {
+    TMainForm& form = CreateForm();
+    form.miPlay->trigger();
+    while (form.Playback().ElapsedMs() + Timers.pendingDelays().front() < 540)
+        Step(Timers.pendingDelays().front());
+    const auto rest = static_cast<std::uint32_t>(540 - form.Playback().ElapsedMs());
+    Capture.AdvanceMs(rest); // inside the first tone, which sounds from 521 to 572
+    Timers.advance(rest);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(Capture.Tones().empty());
     Press(form.edText, Qt::Key_F4);
     ExpectIdle(form);
-    EXPECT_EQ(TonesPlayed(), std::multiset<std::size_t>{ToneSamples(51)});
+    EXPECT_EQ(Heard(), std::vector<HeardTone>{IntervalTone(501, 552)});
 }
 
 TEST_F(PlaybackTest, DeleteAllEndsPlaybackAtTheNextStep) {
@@ -130,8 +179,18 @@ TEST_F(PlaybackTest, DeleteAllEndsPlaybackAtTheNextStep) {
     form.miPlay->trigger();
     Press(form.edText, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(form.lbStatus->text(), "Playing");
-    Step(501);
+    Step(Timers.pendingDelays().front());
     ExpectIdle(form);
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(PlaybackTest, LinesEditedAheadOfTheWalkAreReadAsItReachesThem) {
+    TMainForm& form = CreateForm();
+    form.edText->setPlainText("0\t0\n1000\t1\n1100\t0\n");
+    form.miPlay->trigger(); // walks up to the line at 1000, not yet in view
+    form.edText->setPlainText("0\t0\n1000\t1\n1200\t0\n");
+    PlayToTheEnd();
+    EXPECT_EQ(Heard(), std::vector<HeardTone>{IntervalTone(1000, 1200)});
 }
 
 TEST_F(PlaybackTest, PlayWhileRecordingEndsTheRecordingFirst) {
@@ -147,24 +206,28 @@ TEST_F(PlaybackTest, PlayWhileRecordingEndsTheRecordingFirst) {
 TEST_F(PlaybackTest, OpenButtonStillRecordsDuringPlayback) {
     TMainForm& form = CreateForm();
     form.miPlay->trigger();
+    const std::vector<std::uint32_t> pending = Timers.pendingDelays();
     Press(form.edText, Qt::Key_F5); // the menu item is disabled: nothing
     EXPECT_EQ(Serial.OpenLines(1), 0);
     form.btnOpenPort->click();
     EXPECT_EQ(Serial.OpenLines(1), 1);
     EXPECT_EQ(form.lbStatus->text(), "Recording");
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{501}) << "playback goes on";
+    EXPECT_EQ(Timers.pendingDelays(), pending) << "playback goes on";
     EXPECT_EQ(Timers.heldPeriods(), 2);
     form.miClosePort->trigger();
     ExpectIdle(form);
 }
 
-TEST_F(PlaybackTest, WindowGoingAwayTakesItsPendingStepAlong) {
+TEST_F(PlaybackTest, WindowGoingAwayTakesItsPendingStepAndPlacedTonesAlong) {
     TMainForm& form = CreateForm();
+    form.edText->setPlainText("0\t1\n300\t0\n");
     form.miPlay->trigger();
     ASSERT_FALSE(Timers.pendingDelays().empty());
     DestroyForm();
     EXPECT_TRUE(Timers.pendingDelays().empty());
     EXPECT_EQ(Timers.heldPeriods(), 0);
+    Capture.AdvanceMs(500);
+    EXPECT_TRUE(Capture.Tones().empty()) << "a tone placed but not started never sounds";
 }
 
 } // namespace

@@ -132,10 +132,10 @@ TEST_F(RecordingFaultTest, UnpacedStormWithMonitorLogsEveryReportAndStopsMidway)
     EXPECT_EQ(form.Lines().Count(), reports);
     EXPECT_EQ(CheckedStates().size(), static_cast<std::size_t>(reports));
     EXPECT_EQ(Serial.Reports(kPort), reports) << "nothing is reported after the Stop";
-    TWaveOutTh::WaitForAll();
+    AwaitTonesEnded();
     // A closed voice is freed by the output's next render.
-    RunEventsUntil([&] { return Audio.BusyVoices() == 0; });
-    EXPECT_EQ(Audio.BusyVoices(), 0);
+    RunEventsUntil([&] { return Audio.ActiveTones() == 0; });
+    EXPECT_EQ(Audio.ActiveTones(), 0);
 }
 
 // The adapter is pulled out mid-recording: every wait and read fails from
@@ -161,12 +161,12 @@ TEST_F(RecordingFaultTest, VanishedDeviceCostsNothingKeepsTheLogAndStops) {
     EXPECT_LE(waitsInASecond, 20) << "a failing device is retried at a growing pace";
     EXPECT_EQ(form.Lines().Count(), 3);
     EXPECT_EQ(form.Lines().Strings(2), lastLine);
-    EXPECT_EQ(TWaveOutTh::Running(), 1) << "the key was down when the device went";
+    EXPECT_TRUE(Audio.HasWork()) << "the key was down when the device went";
 
     form.miClosePort->trigger();
     ExpectStopped(form);
     EXPECT_EQ(form.Lines().Count(), 3);
-    TWaveOutTh::WaitForAll();
+    AwaitTonesEnded();
 
     form.miExit->trigger();
     EXPECT_FALSE(form.isVisible());

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kPort = 1;
 
-// A continuous tone as played: attack, six or more whole sustain buffers, release.
+// A continuous tone as played: attack, whole sustain cycles, release.
 bool IsContinuousTone(std::size_t samples) {
-    return samples >= 623 && (samples - 23) % 100 == 0;
+    return samples >= 23 && (samples - 23) % 10 == 0;
 }
 
 class RecordingTest : public MainFormFixture {
@@ -42,7 +42,7 @@ TEST_F(RecordingTest, PressAndReleaseWithTheMonitorLogTwoLinesAndSoundATone) {
     EXPECT_TRUE(Serial.Dtr(kPort));
     EXPECT_EQ(Timers.heldPeriods(), 1);
     Key(kPort, true);
-    EXPECT_EQ(TWaveOutTh::Running(), 1) << "the sidetone sounds while the key is down";
+    EXPECT_TRUE(Audio.HasWork()) << "the sidetone sounds while the key is down";
     Timers.advance(80);
     Key(kPort, false);
     EXPECT_EQ(Log(), (std::vector<std::string>{"0\t1", "80\t0"}));
@@ -73,10 +73,10 @@ TEST_F(RecordingTest, UntickingWhileHeldSilencesAndTickingAgainWaitsForTheNextPr
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_TRUE(IsContinuousTone(stopped[0])) << stopped[0];
     form.cbRealtimeMonitor->setChecked(true);
-    EXPECT_EQ(TWaveOutTh::Running(), 0);
+    EXPECT_FALSE(Audio.HasWork());
     Key(kPort, false);
     Key(kPort, true);
-    EXPECT_EQ(TWaveOutTh::Running(), 1);
+    EXPECT_TRUE(Audio.HasWork());
     form.miClosePort->trigger();
     EXPECT_EQ(ToneLengths().size(), 2u);
 }
@@ -159,7 +159,7 @@ TEST_F(RecordingTest, KeyChangeArrivingAfterStopIsLoggedButSoundsNothing) {
     platform::PostMessage(form.Handle(), WM_KEYCHANGE, 1, 40);
     QCoreApplication::processEvents();
     EXPECT_EQ(Log(), std::vector<std::string>{"40\t1"});
-    EXPECT_EQ(TWaveOutTh::Running(), 0);
+    EXPECT_FALSE(Audio.HasWork());
 }
 
 } // namespace

@@ -5,14 +5,10 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <chrono>
 #include <malloc.h>
 #include <string>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kHeapIsOurs = false; // the sanitizers keep their own heap
@@ -20,14 +16,15 @@ constexpr bool kHeapIsOurs = false; // the sanitizers keep their own heap
 constexpr bool kHeapIsOurs = true;
 #endif
 
-// A key-down line every millisecond: each step starts a tone of 1 ms whose
-// attack and release sound for about 3 ms, so tones overlap all the time.
+// A key-down line every millisecond: every interval is a tone of 1 ms whose
+// attack and release sound for about 3 ms, so tones overlap all the time,
+// and hundreds are placed ahead at once.
 class ToneFloodTest : public MainFormFixture {
 protected:
-    struct Peaks {
-        int voices = 0;
-        int threads = 0;
-    };
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        UseManualAudio();
+    }
 
     void SetFloodLog(int lines) {
         std::string log;
@@ -37,47 +34,46 @@ protected:
         Form->edText->setPlainText(QString::fromStdString(log));
     }
 
-    // Plays the log a real millisecond per step and returns the most voices
-    // and tone threads seen at once.
-    Peaks PlayFlood() {
-        Peaks peaks;
+    // Plays the log to its end, a millisecond of sound at a time, and
+    // returns the most tones placed or sounding at once.
+    int PlayFlood() {
+        int peak = 0;
         Form->miPlay->trigger();
         while (!Timers.pendingDelays().empty()) {
-            std::this_thread::sleep_for(1ms);
-            Timers.advance(Timers.pendingDelays().front());
+            Capture.AdvanceMs(1);
+            Timers.advance(1);
             QCoreApplication::processEvents();
-            peaks.voices = std::max(peaks.voices, Audio.BusyVoices());
-            peaks.threads = std::max(peaks.threads, TWaveOutTh::Running());
+            peak = std::max(peak, Audio.ActiveTones());
         }
         EXPECT_EQ(Form->lbStatus->text(), "Not opened");
-        TWaveOutTh::WaitForAll();
-        // A closed voice is freed by the output's next render.
-        ProcessEventsUntil([this] { return Audio.BusyVoices() == 0; });
-        return peaks;
+        EXPECT_TRUE(AwaitTonesEnded());
+        return peak;
     }
 };
 
-TEST_F(ToneFloodTest, VoicesStayBoundedAndEverythingComesBackAfterTheLog) {
-    Capture.SetRealTime(true);
-    Capture.KeepNothing();
+TEST_F(ToneFloodTest, EveryIntervalSoundsAndEverythingComesBackAfterTheLog) {
     CreateForm();
     SetFloodLog(1500);
     PlayFlood(); // the first run leaves the caches of Qt and the C++ library filled
     const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t tonesBefore = Capture.Tones().size();
 
-    const Peaks peaks = PlayFlood();
+    const int peak = PlayFlood();
 
-    EXPECT_GT(peaks.voices, 1) << "the tones did overlap";
-    EXPECT_LE(peaks.voices, platform::Mixer::kVoices);
-    EXPECT_EQ(Audio.BusyVoices(), 0);
-    EXPECT_EQ(TWaveOutTh::Running(), 0);
+    EXPECT_GT(peak, Player::kLookaheadMs / 2) << "tones were placed well ahead";
+    EXPECT_LE(peak, platform::Mixer::kMaxTones);
+    EXPECT_EQ(Capture.Tones().size() - tonesBefore, 1500u) << "one tone per interval";
+    EXPECT_EQ(Audio.RefusedTones(), 0u);
+    EXPECT_EQ(Audio.LateStarts(), 0u);
+    EXPECT_EQ(Audio.ActiveTones(), 0);
     EXPECT_TRUE(Timers.pendingDelays().empty());
     EXPECT_EQ(Timers.heldPeriods(), 0);
     if (kHeapIsOurs) {
-        // Every tone allocates about a kilobyte of buffers; a leak of even a
-        // few bytes a tone would show over 1500 tones.
+        // The mixer allocates nothing per tone; a leak of even a few bytes
+        // a tone elsewhere would show over 1500 tones. The capture's own
+        // record of 1500 tones is allowed for.
         const std::size_t heapAfter = mallinfo2().uordblks;
-        EXPECT_LE(heapAfter, heapBefore + 32 * 1024) << "before " << heapBefore;
+        EXPECT_LE(heapAfter, heapBefore + 1500 * 160 + 32 * 1024) << "before " << heapBefore;
     }
 }
 

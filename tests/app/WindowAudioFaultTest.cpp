@@ -17,16 +17,8 @@ constexpr int kPort = 1;
 // tone is still sounding when the output dies or the program exits.
 class WindowAudioFaultTest : public MainFormFixture {
 protected:
-    void SetUp() override {
-        MainFormFixture::SetUp();
-        Capture.SetRealTime(true);
-    }
-
-    bool AwaitTonesRunning(int running) {
-        return ProcessEventsUntil([&] { return TWaveOutTh::Running() <= running; });
-    }
-    void AwaitVoices(std::size_t voices) {
-        ProcessEventsUntil([&] { return Capture.Voices().size() >= voices; });
+    void AwaitTonesHeard(std::size_t tones) {
+        ProcessEventsUntil([&] { return Capture.Tones().size() >= tones; });
     }
 };
 
@@ -36,22 +28,23 @@ TEST_F(WindowAudioFaultTest, OutputDyingMidToneEndsTheToneAndTheWindowCarriesOn)
     TMainForm& form = CreateForm();
     form.edText->setPlainText("0\t1\n60000\t0\n");
     form.miPlay->trigger(); // a minute-long tone starts at once
-    AwaitVoices(1);
-    ASSERT_EQ(TWaveOutTh::Running(), 1);
+    AwaitTonesHeard(1);
+    ASSERT_TRUE(Audio.HasWork());
 
     Capture.Fail();
-    ASSERT_TRUE(AwaitTonesRunning(0)) << "the tone waits for a dead output";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return watchdog.OutputLost(); }));
+    EXPECT_FALSE(Audio.HasWork()) << "the tone ended with the output";
     EXPECT_EQ(form.lbStatus->text(), "Playing") << "playback goes on, silent";
-    EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{60000});
+    EXPECT_EQ(Timers.pendingDelays().size(), 1u);
 
     // Recording still logs every change; the monitor's tone is silent and ends at key-up.
     form.edText->clear();
     form.btnOpenPort->click();
     Key(kPort, true);
     Key(kPort, false);
-    ASSERT_TRUE(AwaitTonesRunning(0));
+    EXPECT_FALSE(Audio.HasWork());
     EXPECT_EQ(form.Lines().Count(), 2);
-    EXPECT_EQ(Capture.Voices().size(), 1u) << "later tones get no voice";
+    EXPECT_EQ(Capture.Tones().size(), 1u) << "later tones are silent";
     form.miClosePort->trigger();
     EXPECT_EQ(form.lbStatus->text(), "Not opened");
 }
@@ -65,18 +58,19 @@ TEST_F(WindowAudioFaultTest, ExitWithTonesAndTimersInFlightEndsPromptly) {
     form.miPlay->trigger();
     form.btnOpenPort->click(); // records while the playback goes on
     Key(kPort, true);
-    AwaitVoices(2);
-    ASSERT_EQ(TWaveOutTh::Running(), 2);
+    AwaitTonesHeard(2);
+    ASSERT_EQ(Audio.ActiveTones(), 2);
     ASSERT_FALSE(Timers.pendingDelays().empty());
 
     const auto began = std::chrono::steady_clock::now();
     form.miExit->trigger();
     Form.reset();
-    TWaveOutTh::EndAll(Capture, Audio);
+    Capture.Stop();
+    Audio.Shutdown();
     const auto took = std::chrono::steady_clock::now() - began;
 
     EXPECT_LT(took, 5s) << "exit waited for the tones to play out";
-    EXPECT_EQ(TWaveOutTh::Running(), 0);
+    EXPECT_FALSE(Audio.HasWork());
     EXPECT_TRUE(Timers.pendingDelays().empty());
     EXPECT_EQ(Timers.heldPeriods(), 0);
     EXPECT_EQ(Serial.OpenLines(kPort), 0);

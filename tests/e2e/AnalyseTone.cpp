@@ -29,11 +29,12 @@ double Power(const std::vector<double>& x, std::size_t from, std::size_t to, dou
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: analyse_tone FILE RATE EXPECTED_MS\n");
+        std::fprintf(stderr, "usage: analyse_tone FILE RATE EXPECTED_MS [TOLERANCE_MS]\n");
         return 2;
     }
     const double rate = std::atof(argv[2]);
     const double expectedMs = std::atof(argv[3]);
+    const double toleranceMs = argc > 4 ? std::atof(argv[4]) : 1.0;
     std::ifstream file(argv[1], std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     std::printf("tone: %.0f Hz, %.2f ms long (expected about %.1f); images at 7.2 kHz %.1f dB, "
                 "8.8 kHz %.1f dB\n",
                 bestHz, lengthMs, expectedMs, image1, image2);
-    const bool ok = std::abs(bestHz - 800) <= 5 && std::abs(lengthMs - expectedMs) <= 1.0 &&
+    const bool ok = std::abs(bestHz - 800) <= 5 && std::abs(lengthMs - expectedMs) <= toleranceMs &&
                     image1 <= -40 && image2 <= -40;
     return ok ? 0 : 1;
 }

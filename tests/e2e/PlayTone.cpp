@@ -1,21 +1,24 @@
-// Plays one timed tone through the program's real output path (the mixer,
-// the upsampler and the PortAudio stream on the default device), waits for
-// it to end, and says whether an output was running. Used by the sound
-// server test; without a device it must end at once, silently.
-#include "Waveoutth.h"
+// Plays one tone through the program's real output path (the mixer, the
+// upsampler and the PortAudio stream on the default device), waits for it
+// to end, and says whether an output was running. Used by the sound server
+// test; without a device it must end at once, silently.
+//
+// play_tone MS          a timed tone of MS milliseconds
+// play_tone held MS     a sidetone held for MS milliseconds, then stopped
+#include "ToneSynthesis.h"
 #include "platform/AudioOutput.h"
 #include "platform/Mixer.h"
-#include "platform/SystemTimers.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 int main(int argc, char** argv) {
-    const int durationMs = argc > 1 ? std::atoi(argv[1]) : 100;
-    platform::SystemTimers timers;
-    platform::Mixer mixer;
+    const bool held = argc > 1 && std::string(argv[1]) == "held";
+    const int durationMs = argc > (held ? 2 : 1) ? std::atoi(argv[held ? 2 : 1]) : 100;
+    platform::Mixer mixer(tone::Shape());
     const auto started = std::chrono::steady_clock::now();
     auto output = platform::OpenDefaultOutput(mixer);
     const double openMs =
@@ -30,9 +33,17 @@ int main(int argc, char** argv) {
            std::chrono::steady_clock::now() < settleUntil)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    auto* tone = new TWaveOutTh(durationMs, mixer, timers);
-    tone->Start();
-    TWaveOutTh::WaitForAll();
+    if (held) {
+        const platform::ToneId tone =
+            mixer.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld);
+        std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
+        mixer.Stop(tone);
+    } else {
+        mixer.Place(platform::Mixer::kNextSample, tone::PlanTimed(durationMs).SustainSamples());
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer.HasWork() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Let the stream carry the tone's tail out before it stops.
     std::this_thread::sleep_for(std::chrono::milliseconds(output->Running() ? 300 : 0));
     output->Stop();

@@ -1,189 +1,205 @@
 #include "platform/Mixer.h"
+#include "support/CaptureOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace platform;
+using testing_support::CaptureOutput;
 
-WAVEFORMATEX ToneFormat() {
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 8000;
-    format.nBlockAlign = 1;
-    format.nAvgBytesPerSec = 8000;
-    format.wBitsPerSample = 8;
-    return format;
+// A shape whose levels are easy to read in the mix: 127 is the rest level
+// (0.0), 255 is 1.0, 191 is 0.5, 63 is -0.5, 159 is 0.25.
+ToneShape TestShape() {
+    return ToneShape{{255, 255}, {191, 63, 63, 191}, {159}};
 }
-
-// A buffer of one repeated sample value, prepared for a handle.
-struct Buffer {
-    Buffer(WaveOut& device, HWAVEOUT handle, std::uint8_t value, std::uint32_t length,
-           std::uint32_t loops = 1)
-        : bytes(length, value) {
-        header.lpData = bytes.data();
-        header.dwBufferLength = length;
-        header.dwLoops = loops;
-        EXPECT_EQ(device.Prepare(handle, &header), MMSYSERR_NOERROR);
-    }
-    std::vector<std::uint8_t> bytes;
-    WAVEHDR header;
-};
+constexpr std::int64_t kAttack = 2;
+constexpr std::int64_t kCycle = 4;
 
 class MixerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Device.SetOutputRunning(true); }
-
-    HWAVEOUT OpenVoice() {
-        HWAVEOUT handle = nullptr;
-        EXPECT_EQ(Device.Open(&handle, ToneFormat()), MMSYSERR_NOERROR);
-        return handle;
-    }
     std::vector<float> Render(int count) {
         std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
         Device.Render(out.data(), count);
         return out;
     }
 
-    Mixer Device;
+    Mixer Device{TestShape()};
+    CaptureOutput Capture{Device, CaptureOutput::Pace::Manual};
 };
 
-TEST_F(MixerTest, SilenceIsTheRestLevelAndVoicesSumWithoutWrapping) {
+TEST_F(MixerTest, ATimedToneStartsAtItsSampleAndPlaysItsShapeExactly) {
+    Capture.Advance(100); // the clock is somewhere, not at 0
+    const std::int64_t at = Device.EarliestStart() + 37;
+    const ToneId tone = Device.Place(at, 6);
+    ASSERT_NE(tone, kNoTone);
+    Capture.Advance(200);
+    EXPECT_EQ(Capture.FirstSample(tone), at);
+    EXPECT_EQ(Capture.Samples(tone),
+              (std::vector<std::uint8_t>{255, 255, 191, 63, 63, 191, 191, 63, 159}))
+        << "attack, sustain cycles cut to the length, release";
+    EXPECT_EQ(Device.ActiveTones(), 0) << "a timed tone ends by itself";
+    EXPECT_EQ(Device.LateStarts(), 0u);
+}
+
+TEST_F(MixerTest, SilenceIsZeroAndOverlappingTonesSum) {
     EXPECT_EQ(Render(4), std::vector<float>(4, 0.0f));
-    HWAVEOUT a = OpenVoice();
-    HWAVEOUT b = OpenVoice();
-    Buffer loud(Device, a, 255, 4);
-    Buffer alsoLoud(Device, b, 255, 2);
-    Buffer rest(Device, b, 127, 2);
-    ASSERT_EQ(Device.Write(a, &loud.header), MMSYSERR_NOERROR);
-    ASSERT_EQ(Device.Write(b, &alsoLoud.header), MMSYSERR_NOERROR);
-    ASSERT_EQ(Device.Write(b, &rest.header), MMSYSERR_NOERROR);
-    EXPECT_EQ(Render(5), (std::vector<float>{2.0f, 2.0f, 1.0f, 1.0f, 0.0f}));
+    const std::int64_t at = Device.RenderedSamples(); // no render under way here
+    Device.Place(at, 0);                              // 255 255 159
+    Device.Place(at + 1, 0);                          //     255 255 159
+    EXPECT_EQ(Render(6), (std::vector<float>{1.0f, 2.0f, 1.25f, 0.25f, 0.0f, 0.0f}));
 }
 
-TEST_F(MixerTest, InQueueUntilEveryLoopHasPlayed) {
-    HWAVEOUT voice = OpenVoice();
-    Buffer looped(Device, voice, 200, 3, 2);
-    ASSERT_EQ(Device.Write(voice, &looped.header), MMSYSERR_NOERROR);
-    EXPECT_TRUE(looped.header.dwFlags & WHDR_INQUEUE);
-    EXPECT_EQ(Device.Unprepare(voice, &looped.header), WAVERR_STILLPLAYING);
-    EXPECT_EQ(Device.Close(voice), WAVERR_STILLPLAYING);
-    Render(5);
-    EXPECT_TRUE(looped.header.dwFlags & WHDR_INQUEUE) << "one sample of the second loop left";
-    Render(1);
-    EXPECT_FALSE(looped.header.dwFlags & WHDR_INQUEUE);
-    EXPECT_TRUE(looped.header.dwFlags & WHDR_DONE);
-    EXPECT_EQ(Device.Unprepare(voice, &looped.header), MMSYSERR_NOERROR);
-    EXPECT_EQ(Device.Close(voice), MMSYSERR_NOERROR);
+TEST_F(MixerTest, CancellingAGroupSilencesOnlyItsTonesThatHaveNotStarted) {
+    const std::uint32_t playback = Device.NewGroup();
+    const std::int64_t at = Device.EarliestStart();
+    const ToneId sounding = Device.Place(at, 40, playback);
+    const ToneId later = Device.Place(at + 100, 4, playback);
+    const ToneId other = Device.Place(at + 100, 4, Device.NewGroup());
+    Capture.Advance(10);
+    Device.CancelPending(playback);
+    Capture.Advance(200);
+    EXPECT_EQ(Capture.Samples(sounding).size(), static_cast<std::size_t>(kAttack + 40 + 1))
+        << "a tone already sounding plays to its end";
+    EXPECT_EQ(Capture.FirstSample(later), -1) << "a placed tone cancelled before its start";
+    EXPECT_EQ(Capture.FirstSample(other), at + 100);
 }
 
-TEST_F(MixerTest, BuffersWrittenWhilePausedStartTogetherAtRestart) {
-    HWAVEOUT voice = OpenVoice();
-    Buffer first(Device, voice, 255, 2);
-    Buffer empty(Device, voice, 255, 0); // plays nothing, but is done in turn
-    Buffer second(Device, voice, 191, 2);
-    Device.Pause(voice);
-    Device.Write(voice, &first.header);
-    Device.Write(voice, &empty.header);
-    Device.Write(voice, &second.header);
-    EXPECT_EQ(Render(3), std::vector<float>(3, 0.0f));
-    Device.Restart(voice); // no clock published: starts with the next render
-    EXPECT_EQ(Render(5), (std::vector<float>{1.0f, 1.0f, 0.5f, 0.5f, 0.0f}));
-    EXPECT_FALSE(empty.header.dwFlags & WHDR_INQUEUE);
-}
-
-TEST_F(MixerTest, RestartIsPlacedAFixedLatencyAheadOnThePublishedClock) {
-    HWAVEOUT voice = OpenVoice();
-    Buffer tone(Device, voice, 255, 1);
-    // Mix sample 0 renders "now"; a start 10 ms later is sample 80.
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
-    Device.PublishTiming(0, now);
-    Device.SetStartLatency(10'000'000);
-    Device.Pause(voice);
-    Device.Write(voice, &tone.header);
-    Device.Restart(voice);
-    const std::vector<float> out = Render(200);
-    const auto first = std::find(out.begin(), out.end(), 1.0f) - out.begin();
-    EXPECT_GE(first, 80);
-    EXPECT_LE(first, 90) << "placed at restart plus the latency, not at once";
-    EXPECT_EQ(Device.FirstSampleOf(voice), first);
-
-    // Counted from when the tone was asked for, 5 ms before its restart: 40
-    // samples earlier than a restart counted from itself.
-    HWAVEOUT asked = OpenVoice();
-    Buffer second(Device, asked, 255, 1);
-    const std::int64_t rendered = Device.RenderedSamples();
-    Device.PublishTiming(rendered, now + 100'000'000);
-    Device.Pause(asked);
-    Device.Write(asked, &second.header);
-    Device.RestartAt(asked, now + 95'000'000);
-    const std::vector<float> later = Render(200);
-    EXPECT_EQ(std::find(later.begin(), later.end(), 1.0f) - later.begin(), 40);
-}
-
-TEST_F(MixerTest, WithoutOutputOpenFailsAndTheNullHandleFailsEverything) {
-    Mixer silent;
-    HWAVEOUT handle = reinterpret_cast<HWAVEOUT>(1);
-    EXPECT_NE(silent.Open(&handle, ToneFormat()), MMSYSERR_NOERROR);
-    EXPECT_EQ(handle, nullptr);
-    WAVEHDR header;
-    EXPECT_NE(silent.Prepare(handle, &header), MMSYSERR_NOERROR);
-    EXPECT_NE(silent.Write(handle, &header), MMSYSERR_NOERROR);
-    EXPECT_FALSE(header.dwFlags & WHDR_INQUEUE);
-    EXPECT_NE(silent.Unprepare(handle, &header), WAVERR_STILLPLAYING);
-    EXPECT_NE(silent.Close(handle), MMSYSERR_NOERROR);
-}
-
-TEST_F(MixerTest, ClosedVoicesAreReusedAndShutdownReleasesQueuedBuffers) {
-    for (int round = 0; round < 3 * Mixer::kVoices; ++round) {
-        HWAVEOUT voice = OpenVoice();
-        ASSERT_NE(voice, nullptr) << round;
-        ASSERT_EQ(Device.Close(voice), MMSYSERR_NOERROR);
-        Render(1); // the renderer frees closed voices
+// The renderer takes the stop at the start of a render; the release begins
+// at the next whole cycle after that, and the tone keeps its shape.
+TEST_F(MixerTest, AHeldToneReleasesAtTheNextWholeCycleAfterTheStop) {
+    struct Case {
+        int renderedBeforeStop; // samples of the tone played when the stop is taken
+        std::size_t sustain;    // sustain samples played in all
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 4}, Case{6, 4}, Case{7, 8},
+                          Case{10, 8}, Case{401, 400}}) {
+        Mixer device{TestShape()};
+        CaptureOutput capture{device, CaptureOutput::Pace::Manual};
+        const ToneId tone = device.Place(Mixer::kNextSample, Mixer::kHeld);
+        capture.Advance(c.renderedBeforeStop);
+        device.Stop(tone);
+        capture.Advance(1000);
+        const std::vector<std::uint8_t> played = capture.Samples(tone);
+        ASSERT_EQ(played.size(), kAttack + c.sustain + 1) << c.renderedBeforeStop;
+        EXPECT_EQ(played.back(), 159);
+        EXPECT_EQ(c.sustain % kCycle, 0u);
+        if (c.renderedBeforeStop > 0) {
+            EXPECT_EQ(device.LatestRelease() - capture.FirstSample(tone),
+                      kAttack + static_cast<std::int64_t>(c.sustain));
+        }
+        EXPECT_LE(static_cast<std::int64_t>(kAttack + c.sustain) -
+                      std::max<std::int64_t>(c.renderedBeforeStop, kAttack),
+                  kCycle)
+            << "the release comes within a cycle of the stop";
     }
-    HWAVEOUT voice = OpenVoice();
-    Buffer pending(Device, voice, 255, 100);
-    Device.Write(voice, &pending.header);
-    Device.Shutdown();
-    EXPECT_FALSE(pending.header.dwFlags & WHDR_INQUEUE);
-    HWAVEOUT late = nullptr;
-    EXPECT_NE(Device.Open(&late, ToneFormat()), MMSYSERR_NOERROR);
 }
 
-// The output dies while its renderer may still be inside a render: once
-// Shutdown() returns, no render reads a buffer again, so the owner may free
-// it at once (the sanitizers watch the renderer), and the voice is free.
-TEST_F(MixerTest, ShutdownWhileRenderingNeverTouchesAReleasedBuffer) {
+TEST_F(MixerTest, AStartAlreadyRenderedSoundsAtOnceInFullAndCountsAsLate) {
+    Capture.Advance(100);
+    const ToneId tone = Device.Place(50, 4);
+    Capture.Advance(100);
+    EXPECT_EQ(Capture.FirstSample(tone), 100);
+    EXPECT_EQ(Capture.Samples(tone).size(), static_cast<std::size_t>(kAttack + 4 + 1));
+    EXPECT_EQ(Device.LateStarts(), 1u);
+}
+
+// While no render takes commands, tones fill the queue up to its reserve;
+// the next tone is refused and counted, a stop still goes through, and
+// nothing placed is lost or garbled.
+TEST_F(MixerTest, AFullQueueRefusesTonesButNeverAStop) {
+    const ToneId held = Device.Place(Mixer::kNextSample, Mixer::kHeld);
+    const std::size_t room = Mixer::kQueueCapacity - Mixer::kStopReserve;
+    std::vector<ToneId> placed;
+    const std::int64_t at = Device.EarliestStart() + 10;
+    for (std::size_t i = 1; i < room; ++i)
+        placed.push_back(Device.Place(at + static_cast<std::int64_t>(i), 0));
+    EXPECT_EQ(std::count(placed.begin(), placed.end(), kNoTone), 0);
+    EXPECT_EQ(Device.Place(at, 0), kNoTone) << "the queue is full but for the reserve";
+    EXPECT_EQ(Device.RefusedTones(), 1u);
+    EXPECT_TRUE(Device.Stop(held)) << "stops use the reserve";
+    EXPECT_TRUE(Device.HasWork());
+
+    Capture.Advance(2000);
+    EXPECT_EQ(Capture.Samples(held).size(), static_cast<std::size_t>(kAttack + 1));
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        ASSERT_EQ(Capture.FirstSample(placed[i]), at + static_cast<std::int64_t>(i) + 1);
+        ASSERT_EQ(Capture.Samples(placed[i]), (std::vector<std::uint8_t>{255, 255, 159}));
+    }
+    EXPECT_NE(Device.Place(Mixer::kNextSample, 0), kNoTone) << "room again once taken";
+}
+
+TEST_F(MixerTest, MoreTonesThanTheTableHoldsAreRefusedAndTheRestPlayRight) {
+    const std::int64_t at = Device.EarliestStart() + 5000;
+    for (int i = 0; i < Mixer::kMaxTones + 10; ++i) {
+        ASSERT_NE(Device.Place(at + i, 0), kNoTone);
+        if (i % 500 == 0)
+            Capture.Advance(1); // the queue drains; the table fills
+    }
+    Capture.Advance(1);
+    EXPECT_EQ(Device.ActiveTones(), Mixer::kMaxTones);
+    EXPECT_EQ(Device.RefusedTones(), 10u);
+    Capture.Advance(8000);
+    EXPECT_EQ(Device.ActiveTones(), 0);
+    EXPECT_EQ(Capture.Tones().size(), static_cast<std::size_t>(Mixer::kMaxTones));
+}
+
+TEST(MixerClockTest, WithoutAnOutputTonesAreRefusedAndTheClockFollowsTheSteadyClock) {
+    Mixer silent{TestShape()};
+    EXPECT_EQ(silent.Place(Mixer::kNextSample, 100), kNoTone);
+    EXPECT_EQ(silent.Place(Mixer::kNextSample, Mixer::kHeld), kNoTone);
+    EXPECT_FALSE(silent.Stop(kNoTone));
+    const std::int64_t before = silent.ClockSample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GE(silent.ClockSample() - before, 30 * 8) << "playback timed on it still ends";
+    EXPECT_FALSE(silent.HasWork());
+}
+
+TEST(MixerClockTest, TheClockNeverRunsBackwardsWhenAnOutputStartsOrStops) {
+    Mixer device{TestShape()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t beforeOutput = device.ClockSample();
+    {
+        CaptureOutput capture{device, CaptureOutput::Pace::Manual};
+        EXPECT_GE(device.ClockSample(), beforeOutput);
+        const std::int64_t started = device.ClockSample();
+        capture.Advance(800);
+        EXPECT_EQ(device.ClockSample(), started + 800) << "the output's renders are the clock";
+    }
+    const std::int64_t stopped = device.ClockSample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(device.ClockSample(), stopped + 20 * 8);
+}
+
+// The output dies while its renderer may be inside a render: once Shutdown()
+// returns, no render plays anything, no tone is left, and later tones are
+// refused.
+TEST(MixerShutdownTest, ShutdownWhileRenderingEndsEverythingAtOnce) {
+    Mixer device{TestShape()};
+    device.SetOutputRunning(true);
     std::atomic<bool> stop{false};
     std::thread renderer([&] {
         std::vector<float> out(40);
         while (!stop.load())
-            Device.Render(out.data(), 40);
+            device.Render(out.data(), 40);
     });
-    HWAVEOUT voice = OpenVoice();
-    auto buffer = std::make_unique<Buffer>(Device, voice, 200, 1000, 1'000'000);
-    ASSERT_EQ(Device.Write(voice, &buffer->header), MMSYSERR_NOERROR);
-    while (Device.FirstSampleOf(voice) < 0)
+    device.Place(Mixer::kNextSample, Mixer::kHeld);
+    device.Place(device.EarliestStart() + 8000 * 60, 8000);
+    while (device.LatestStart() < 0)
         std::this_thread::yield();
-    Device.Shutdown();
-    EXPECT_FALSE(buffer->header.dwFlags & WHDR_INQUEUE);
-    EXPECT_EQ(Device.Unprepare(voice, &buffer->header), MMSYSERR_NOERROR);
-    buffer.reset();
-    const std::int64_t rendered = Device.RenderedSamples();
+    device.Shutdown();
+    const std::int64_t rendered = device.RenderedSamples();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(Device.RenderedSamples(), rendered) << "renders after the shutdown play nothing";
-    EXPECT_EQ(Device.Close(voice), MMSYSERR_NOERROR);
-    EXPECT_EQ(Device.BusyVoices(), 0);
+    EXPECT_EQ(device.RenderedSamples(), rendered) << "renders after the shutdown play nothing";
+    EXPECT_EQ(device.ActiveTones(), 0);
+    EXPECT_FALSE(device.HasWork());
+    EXPECT_EQ(device.Place(Mixer::kNextSample, 10), kNoTone);
     stop.store(true);
     renderer.join();
 }
