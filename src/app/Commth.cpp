@@ -11,8 +11,9 @@ constexpr auto kLongestRetryPause = std::chrono::milliseconds(100);
 } // namespace
 
 TCommTh::TCommTh(TCommPort* Port, platform::HWND Wnd, platform::MultimediaTimers& Clock,
-                 bool CreateSuspended)
-    : TThread(CreateSuspended), FPort(Port), FWnd(std::move(Wnd)), FClock(Clock) {}
+                 bool CreateSuspended, KeyChangeListener* Listener)
+    : TThread(CreateSuspended), FPort(Port), FWnd(std::move(Wnd)), FClock(Clock),
+      FListener(Listener) {}
 
 TCommTh::~TCommTh() {
     Terminate();
@@ -37,6 +38,8 @@ void TCommTh::Execute() {
         }
         const bool keyDown = FPort->GetDsr();
         const std::uint32_t now = FClock.now();
+        if (FListener != nullptr)
+            FListener->KeyChanged(keyDown);
         const std::uint32_t elapsed = now - timeBase; // modulo 2^32 across the clock's wrap
         platform::PostMessage(FWnd, WM_KEYCHANGE, keyDown ? 1 : 0,
                               static_cast<std::int32_t>(elapsed));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Defs.h"
+#include "KeyChangeListener.h"
 #include "platform/MultimediaTimers.h"
 #include "platform/Thread.h"
 #include "platform/WindowHandle.h"
@@ -19,7 +20,7 @@ public:
     static constexpr std::uint32_t kNoTimeBase = 0xFFFFFFFFu;
 
     TCommTh(TCommPort* Port, platform::HWND Wnd, platform::MultimediaTimers& Clock,
-            bool CreateSuspended);
+            bool CreateSuspended, KeyChangeListener* Listener = nullptr);
     ~TCommTh() override;
 
     // The clock reading at the first change since the recording started or
@@ -42,4 +43,5 @@ private:
     int FFailedWaits = 0; // watcher thread only
     const platform::HWND FWnd;
     platform::MultimediaTimers& FClock;
+    KeyChangeListener* const FListener; // may be null
 };

@@ -14,7 +14,8 @@
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(QWidget* Owner, const platform::Services& Services)
-    : platform::TForm(Owner), FServices(Services), FPort(Services.Serial), FPlayer(Services.Audio) {
+    : platform::TForm(Owner), FServices(Services), FPort(Services.Serial),
+      FSidetone(Services.Audio), FPlayer(Services.Audio) {
     BuildLayout();
     BuildMenu();
     ConnectHandlers();
@@ -130,21 +131,15 @@ void TMainForm::ShowSelectedDevice() {
 }
 
 void TMainForm::StartTone(std::int32_t durationMs) {
-    if (FToneHeld)
+    if (FSidetone.Held())
         return;
-    if (durationMs == tone::kContinuous) {
-        FToneHeld = true;
-        FHeldTone = FServices.Audio.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld);
-    } else {
+    if (durationMs == tone::kContinuous)
+        FSidetone.Hold();
+    else
         FServices.Audio.Place(platform::Mixer::kNextSample,
                               tone::PlanTimed(durationMs).SustainSamples());
-    }
 }
 
 void TMainForm::StopTone() {
-    if (!FToneHeld)
-        return;
-    FServices.Audio.Stop(FHeldTone);
-    FToneHeld = false;
-    FHeldTone = platform::kNoTone;
+    FSidetone.Release();
 }

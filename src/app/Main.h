@@ -4,6 +4,7 @@
 #include "Defs.h"
 #include "Messages.h"
 #include "Player.h"
+#include "Sidetone.h"
 #include "platform/Form.h"
 #include "platform/IniFile.h"
 #include "platform/MemoLines.h"
@@ -116,11 +117,11 @@ private:
     std::unique_ptr<platform::TIniFile> FIniFile;
     bool FRecording = false;
     TCommPort FPort;
+    // The continuous tone: the monitor's, started and stopped by the key
+    // watcher itself, and the one StartTone(-1) holds. Declared before the
+    // watcher, which uses it, so it outlives the watcher.
+    Sidetone FSidetone;
     std::unique_ptr<TCommTh> FCommTh;
-    // Whether a continuous tone is held, and which (none when the output
-    // refused it: it is silent, but held all the same).
-    bool FToneHeld = false;
-    platform::ToneId FHeldTone = platform::kNoTone;
     bool FKeyDown = false;
     bool FPlaying = false;
     Player FPlayer;

@@ -3,7 +3,6 @@
 #include "Main.h"
 
 #include "KeyingLog.h"
-#include "ToneSynthesis.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -16,13 +15,18 @@ bool TMainForm::OpenPort() {
     FPort.Close(); // ends the old watcher's wait
     FCommTh.reset();
     if (FPort.Open(cbPort->currentIndex() + 1)) {
-        FCommTh.reset(platform::NewThread<TCommTh>(&FPort, Handle(), FServices.Timers, false));
+        FSidetone.FollowKey(cbRealtimeMonitor->isChecked());
+        FCommTh.reset(
+            platform::NewThread<TCommTh>(&FPort, Handle(), FServices.Timers, false, &FSidetone));
         UpdateStatus();
         if (!FRecording)
             FServices.Timers.beginPeriod();
         FRecording = true;
         return true;
     }
+    // No key is followed any more: a tone held by the recording this open
+    // replaced ends, instead of sounding until the next Stop.
+    FSidetone.FollowKey(false);
     if (replacing) {
         // The recording this open replaced has ended: its period request is
         // returned and the status line says so.
@@ -36,6 +40,8 @@ bool TMainForm::OpenPort() {
 }
 
 void TMainForm::ClosePort() {
+    // The watcher, still running, no longer starts a tone; then the one held ends.
+    FSidetone.FollowKey(false);
     StopTone();
     if (FRecording)
         FServices.Timers.endPeriod();
@@ -51,19 +57,13 @@ void TMainForm::ClosePort() {
 }
 
 void TMainForm::WMKeyChange(platform::TMessage& Message) {
+    // The sidetone has already followed this change, on the watcher's thread.
     FKeyDown = Message.WParam != 0;
-    if (cbRealtimeMonitor->isChecked()) {
-        // A key-down posted before the recording stopped still goes into the
-        // log, but no longer starts a tone that would sound until the next stop.
-        if (FKeyDown && FRecording)
-            StartTone(tone::kContinuous);
-        else if (!FKeyDown)
-            StopTone();
-    }
     Lines().Add(FormatLogLine(Message.LParam, FKeyDown ? 1 : 0));
 }
 
 void TMainForm::cbRealtimeMonitorClick(QObject*) {
-    if (!cbRealtimeMonitor->isChecked() && FRecording)
-        StopTone();
+    // Unticked, a held tone ends; ticked, the next key-down sounds.
+    if (FRecording)
+        FSidetone.FollowKey(cbRealtimeMonitor->isChecked());
 }

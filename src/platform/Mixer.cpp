@@ -45,6 +45,7 @@ Mixer::Mixer(ToneShape shape) : shape_(Bounded(std::move(shape))), lastRenderNs_
 bool Mixer::Push(const Command& command, std::size_t keepFree) {
     if (shutDown_.load() || !outputRunning_.load())
         return false;
+    std::lock_guard lock(producers_);
     if (!commands_.TryPush(command, keepFree))
         return false;
     pushed_.fetch_add(1, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace platform {
 
@@ -28,10 +29,12 @@ public:
 // its release; a timed tone has its sustain length from the start and ends
 // by itself, a held tone sustains until Stop().
 //
-// Threads: one producer thread (the program's GUI thread) places, stops and
-// cancels; one rendering thread (the output's callback) takes the commands
-// at the start of each render and mixes. Commands travel through a bounded
-// queue of kQueueCapacity; Render() never locks, allocates or blocks.
+// Threads: producers (the GUI thread, and the key watcher for the
+// sidetone) place, stop and cancel; one rendering thread (the output's
+// callback) takes the commands at the start of each render and mixes.
+// Commands travel through a bounded single-producer queue of kQueueCapacity;
+// the producers take turns at it under a mutex that the renderer never
+// touches. Render() never locks, allocates or blocks.
 //
 // Overflow: a tone is refused (Place() answers kNoTone, the tone is silent
 // and counted in RefusedTones()) when the queue has no more than
@@ -56,7 +59,7 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // --- The producer's side ---
+    // --- The producers' side ---
 
     // Places a tone whose attack starts at mix sample `start` (or
     // kNextSample), sustaining for sustainSamples samples (whole cycles are
@@ -147,7 +150,9 @@ private:
     std::array<float, 256> attackLevels_{}, cycleLevels_{}, releaseLevels_{};
 
     SpscQueue<Command, kQueueCapacity> commands_;
-    // Written by the producer only.
+    // Makes the producers one at a time at the queue's producing end.
+    std::mutex producers_;
+    // Written by the producers.
     std::atomic<ToneId> nextTone_{1};
     std::atomic<std::uint32_t> nextGroup_{1};
     std::atomic<std::uint64_t> refused_{0};

@@ -174,9 +174,11 @@ TEST_F(PlaybackTest, StopDuringAToneLetsItEndAndCancelsTheTonesPlacedAfterIt) {
     EXPECT_EQ(Heard(), std::vector<HeardTone>{IntervalTone(501, 552)});
 }
 
-TEST_F(PlaybackTest, DeleteAllEndsPlaybackAtTheNextStep) {
+TEST_F(PlaybackTest, DeleteAllEndsPlaybackAtTheNextStepAndSilencesWhatWasReadAhead) {
     TMainForm& form = CreateForm();
     form.miPlay->trigger();
+    Step(Timers.pendingDelays().front());
+    ASSERT_EQ(form.Playback().TonesPlaced(), 1u);
     Press(form.edText, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(form.lbStatus->text(), "Playing");
     Step(Timers.pendingDelays().front());

@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +55,27 @@ TEST_F(RecordingTest, PressAndReleaseWithTheMonitorLogTwoLinesAndSoundATone) {
     EXPECT_EQ(Timers.heldPeriods(), 0);
     EXPECT_EQ(Form->lbStatus->text(), "Not opened");
     EXPECT_FALSE(Serial.Dtr(kPort));
+}
+
+// The key watcher starts and stops the sidetone itself: a window busy
+// elsewhere (here: not handling its events at all) delays neither edge.
+TEST_F(RecordingTest, TheSidetoneFollowsTheKeyWithoutWaitingForTheWindow) {
+    StartRecording();
+    const auto awaitWithoutEvents = [](auto done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    Serial.AwaitChangesTaken(kPort);
+    Serial.SetDsr(kPort, true);
+    ASSERT_TRUE(awaitWithoutEvents([&] { return Capture.Tones().size() == 1; }));
+    Serial.AwaitChangesTaken(kPort);
+    Serial.SetDsr(kPort, false);
+    ASSERT_TRUE(awaitWithoutEvents([&] { return !Audio.HasWork(); }));
+    EXPECT_EQ(Form->Lines().Count(), 0) << "the window has not heard of either change yet";
+    ProcessEventsUntil([&] { return Form->Lines().Count() == 2; });
+    EXPECT_TRUE(IsContinuousTone(Capture.Samples(Capture.Tones()[0]).size()));
 }
 
 TEST_F(RecordingTest, WithoutTheMonitorKeyChangesAreOnlyLogged) {
