@@ -236,7 +236,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (form.lbStatus->text() != QLatin1String("Playing"))
-                bench.Application.quit();
+                QCoreApplication::exit(0);
         });
 
         const double cpuBefore = ProcessCpuSeconds();
@@ -342,6 +342,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_playback_timing [minutes]\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
     platform::Mixer& mixer = bench.Mixer;
 
@@ -364,7 +365,6 @@ int main(int argc, char** argv) {
     for (const Load load : {Load::Quiet, Load::BusyCores, Load::StalledGui}) {
         const Run run = PlayOnce(bench, tap, load);
         ReportRun(load, run, form, tap, downs);
-        std::fflush(stdout);
     }
     if (tap.Untracked() > 0)
         std::printf("\nsamples of tones past the tap's slots: %llu\n",

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QObject::connect(&sample, &QTimer::timeout, [&] {
         peakTones = std::max(peakTones, mixer.ActiveTones());
         if (form.lbStatus->text() != QLatin1String("Playing"))
-            bench.Application.quit();
+            QCoreApplication::exit(0);
     });
     auto play = [&] {
         form.miPlay->trigger();

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <alsa/asoundlib.h>
@@ -86,6 +87,10 @@ std::vector<Press> RandomPresses() {
 struct Latencies {
     std::vector<double> down, up; // ms
     int missedDown = 0, missedUp = 0;
+    // Ours only, split where the window has handled the edge (tone placed or
+    // stopped, log line added): the key input's part and the output's.
+    std::vector<double> downHandled, downOut, upHandled, upOut;
+    int presses = 0;
 };
 
 // Polls value() until it differs from before; the figures come from the
@@ -102,23 +107,90 @@ template <class Value> std::optional<std::int64_t> AwaitChange(Value value, std:
     }
 }
 
+// How late a plain sleep of 1 to 20 ms wakes, on a thread of its own beside
+// a measurement: the machine's own share of any tail, every thread hop of a
+// path paying it once.
+class WakeLateness {
+public:
+    WakeLateness() {
+        FLateness.reserve(100'000);
+        FThread = std::thread([this] {
+            std::mt19937 random(5);
+            std::uniform_int_distribution<int> delayUs(1'000, 20'000);
+            while (FRunning.load()) {
+                const auto delay = std::chrono::microseconds(delayUs(random));
+                const std::int64_t began = platform::SteadyNowNs();
+                std::this_thread::sleep_for(delay);
+                const std::int64_t late =
+                    platform::SteadyNowNs() - began - std::chrono::nanoseconds(delay).count();
+                if (FLateness.size() < FLateness.capacity())
+                    FLateness.push_back(Ms(late));
+            }
+        });
+    }
+    ~WakeLateness() { Stop(); }
+    WakeLateness(const WakeLateness&) = delete;
+    WakeLateness& operator=(const WakeLateness&) = delete;
+
+    // Ends the thread; its figures are then this thread's to read.
+    const std::vector<double>& Stop() {
+        if (FThread.joinable()) {
+            FRunning.store(false);
+            FThread.join();
+        }
+        return FLateness;
+    }
+
+private:
+    std::atomic<bool> FRunning{true};
+    std::vector<double> FLateness; // the sleeping thread's until Stop()
+    std::thread FThread;
+};
+
 // Presses the key of the window's recording, from a thread of its own while
-// the GUI thread runs the window's events.
+// the GUI thread runs the window's events. The window handles a key change
+// by placing or stopping the tone and then adding the log line: the line's
+// change, stamped on the GUI thread, marks where the key input hands over.
 Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
                            const std::vector<Press>& presses) {
     platform::Mixer& mixer = bench.Mixer;
     testing_support::FakeSerialPorts& serial = bench.Serial;
+    std::atomic<std::int64_t> handledNs{0};
+    const QMetaObject::Connection stamp =
+        QObject::connect(bench.Window().edText, &QPlainTextEdit::textChanged, [&] {
+            handledNs.store(platform::SteadyNowNs(), std::memory_order_release);
+        });
+    auto handledAfter = [&](std::int64_t edgeNs) {
+        return AwaitChange(
+            [&] {
+                const std::int64_t at = handledNs.load(std::memory_order_acquire);
+                return at > edgeNs ? at : 0;
+            },
+            0);
+    };
     Latencies result;
     std::thread driver([&] {
         for (const Press& press : presses) {
+            // A dead output refuses every tone: nothing more to measure.
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
             serial.AwaitChangesTaken(kPort);
             const std::int64_t startBefore = mixer.LatestStart();
             const std::int64_t downNs = platform::SteadyNowNs();
             serial.SetDsr(kPort, true);
-            if (const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore))
-                result.down.push_back(Ms(mixer.TimeOfSample(*start) + filterNs - downNs));
-            else
+            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
+            const auto downHandled = handledAfter(downNs);
+            if (start) {
+                const std::int64_t outNs = mixer.TimeOfSample(*start) + filterNs;
+                result.down.push_back(Ms(outNs - downNs));
+                if (downHandled) {
+                    result.downHandled.push_back(Ms(*downHandled - downNs));
+                    result.downOut.push_back(Ms(outNs - *downHandled));
+                }
+            } else {
                 ++result.missedDown;
+            }
             std::this_thread::sleep_for(press.hold);
 
             serial.AwaitChangesTaken(kPort);
@@ -126,20 +198,28 @@ Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
             const std::int64_t upNs = platform::SteadyNowNs();
             serial.SetDsr(kPort, false);
             const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
+            const auto upHandled = handledAfter(upNs);
             // The release starts up to a cycle after the stop is taken,
             // maybe in the next render: its time is read once it is rendered.
             if (release &&
-                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0))
-                result.up.push_back(Ms(mixer.TimeOfSample(*release) + filterNs - upNs));
-            else
+                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
+                const std::int64_t outNs = mixer.TimeOfSample(*release) + filterNs;
+                result.up.push_back(Ms(outNs - upNs));
+                if (upHandled) {
+                    result.upHandled.push_back(Ms(*upHandled - upNs));
+                    result.upOut.push_back(Ms(outNs - *upHandled));
+                }
+            } else {
                 ++result.missedUp;
+            }
             std::this_thread::sleep_for(press.gap);
         }
         QMetaObject::invokeMethod(
-            &bench.Application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     bench.Application.exec();
     driver.join();
+    QObject::disconnect(stamp);
     return result;
 }
 
@@ -402,7 +482,7 @@ double PercentOfCore(double cpuSeconds, double seconds) {
 double CpuShareOfEvents(QApplication& application, std::chrono::milliseconds span) {
     const double before = ProcessCpuSeconds();
     const std::int64_t began = platform::SteadyNowNs();
-    QTimer::singleShot(span, &application, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(span, &application, [] { QCoreApplication::exit(0); });
     application.exec();
     return PercentOfCore(ProcessCpuSeconds() - before, (platform::SteadyNowNs() - began) / 1e9);
 }
@@ -437,6 +517,7 @@ double MixerShare(int held) {
 
 int main(int argc, char** argv) {
     const bool device = argc > 1 && std::strcmp(argv[1], "device") == 0;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
     platform::Mixer& mixer = bench.Mixer;
     std::unique_ptr<platform::AudioOutput> output;
@@ -455,10 +536,16 @@ int main(int argc, char** argv) {
     const std::int64_t filterNs = output->OutputLatencyNs();
     std::printf("%s output; ours includes the upsampler's %.2f ms, the reference has none\n",
                 device ? "device" : "paced", Ms(filterNs));
-    Settle([&] { return mixer.RenderedSamples(); }, 2 * platform::Mixer::kRate);
+    // The mix clock ran on the steady clock before the output opened.
+    const std::int64_t renderedAtOpen = mixer.RenderedSamples();
+    const std::int64_t settleBegan = platform::SteadyNowNs();
+    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; }, 2 * platform::Mixer::kRate);
+    std::printf("the output rendered %.2f s of mix in its first %.2f s\n",
+                static_cast<double>(mixer.RenderedSamples() - renderedAtOpen) /
+                    platform::Mixer::kRate,
+                (platform::SteadyNowNs() - settleBegan) / 1e9);
 
     TMainForm& form = bench.Window();
-    form.show();
     auto renderShare = [&](std::int64_t renderBefore, double seconds) {
         if (paced != nullptr)
             std::printf(" (mixer and upsampler: %.3f%%)",
@@ -497,7 +584,9 @@ int main(int argc, char** argv) {
     const std::vector<Press> presses = RandomPresses();
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
+    WakeLateness oursMachine;
     const Latencies ours = KeyThroughWindow(bench, filterNs, presses);
+    const std::vector<double> oursWake = oursMachine.Stop();
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
     form.miClosePort->trigger();
@@ -507,6 +596,7 @@ int main(int argc, char** argv) {
     output.reset();
 
     Latencies reference;
+    std::vector<double> referenceWake;
     if (device) {
         DeviceReference stream;
         if (!stream.Open()) {
@@ -515,19 +605,29 @@ int main(int argc, char** argv) {
         }
         Settle([&] { return static_cast<std::int64_t>(stream.Tone().Periods()); },
                2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+        WakeLateness machine;
         reference = FlagFlips(stream.Tone(), presses);
+        referenceWake = machine.Stop();
     } else {
         ReferenceTone tone(kPacedFactor, kPacedJitterPeriods);
         PacedReference stream(tone);
         Settle([&] { return static_cast<std::int64_t>(tone.Periods()); },
                2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+        WakeLateness machine;
         reference = FlagFlips(tone, presses);
+        referenceWake = machine.Stop();
     }
 
     std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
+    if (ours.presses < kPresses)
+        std::printf("  the output died after %d presses of ours\n", ours.presses);
     Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
+    Report("  of it, edge to the window's handler", ours.downHandled, 0);
+    Report("  of it, the window's handler to the sample", ours.downOut, 0);
     Report("reference: flag on to first sine sample", reference.down, reference.missedDown);
     Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
+    Report("  of it, edge to the window's handler", ours.upHandled, 0);
+    Report("  of it, the window's handler to the sample", ours.upOut, 0);
     Report("reference: flag off to first silent sample", reference.up, reference.missedUp);
     const Quantiles oursDown = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
     const Quantiles oursUp = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
@@ -537,6 +637,13 @@ int main(int argc, char** argv) {
                 oursUp.p99 / refUp.p99);
     std::printf("  key-up tail beyond the reference (p99 ours - p99 reference): %+.2f ms\n",
                 oursUp.p99 - refUp.p99);
+    const Quantiles downOut = QuantilesOf(ours.downOut), upOut = QuantilesOf(ours.upOut);
+    std::printf("  from the window's handler on, ours / reference: key-down p50 %.2f, p99 %.2f; "
+                "key-up p50 %.2f, p99 %.2f; key-up tail %+.2f ms\n",
+                downOut.p50 / refDown.p50, downOut.p99 / refDown.p99, upOut.p50 / refUp.p50,
+                upOut.p99 / refUp.p99, upOut.p99 - refUp.p99);
+    Report("machine: 1-20 ms sleep lateness beside ours", oursWake, 0);
+    Report("machine: the same beside the reference", referenceWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
 

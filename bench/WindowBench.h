@@ -2,8 +2,9 @@
 
 // What the benchmarks that drive the real main window share: the application
 // on the offscreen platform, the real clock and timers, an in-process serial
-// port, error boxes recorded instead of shown, and the mixer. The window is
-// made on first use, once a benchmark has attached its output and tap.
+// port, error boxes recorded instead of shown, and the tone scheduler with
+// the program's tone. The window is made on first use, once a benchmark has
+// attached its output and tap.
 #include "Main.h"
 #include "ToneSynthesis.h"
 #include "platform/Application.h"
@@ -12,7 +13,9 @@
 #include "support/FakeSerial.h"
 #include "support/RecordedMessageBoxes.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 class OffscreenPlatform {
 protected:
@@ -21,7 +24,12 @@ protected:
 
 class WindowBench : private OffscreenPlatform {
 public:
-    WindowBench(int& argc, char** argv) : Application(argc, argv) {}
+    WindowBench(int& argc, char** argv) : Application(argc, argv) {
+        // An error box would wait for a click nobody gives: the run says it and goes on.
+        platform::TApplication::SetExceptionSink([](const std::string& message) {
+            std::fprintf(stderr, "error in an event handler: %s\n", message.c_str());
+        });
+    }
 
     TMainForm& Window() {
         if (!FWindow)
