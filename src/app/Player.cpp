@@ -2,6 +2,7 @@
 
 #include "KeyingLog.h"
 #include "ToneSynthesis.h"
+#include "platform/SteadyClock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +16,17 @@ void Player::Start() {
     if (playing_)
         tones_.CancelPending(group_);
     group_ = tones_.NewGroup();
-    clockAtStart_ = tones_.ClockSample();
-    startSample_ = clockAtStart_ + kStartLatencyMs * kSamplesPerMs;
+    // Log time 0 sounds the start latency after now, to the sample, when the
+    // output says when its samples leave it; otherwise that far ahead of the
+    // mix clock. Never before the next render could take it.
+    const std::int64_t clock = tones_.ClockSample();
+    const std::int64_t latency = kStartLatencyMs * kSamplesPerMs;
+    const std::int64_t leaving =
+        tones_.SampleLeavingAt(platform::SteadyNowNs() + kStartLatencyMs * 1'000'000);
+    startSample_ = leaving < 0 ? clock + latency : std::max(leaving, tones_.EarliestStart());
+    // The walk's own time counts from here, so a tone is placed at least the
+    // start latency before the clock reaches it, and elapsed starts at 0.
+    clockAtStart_ = std::min(clock, startSample_ - latency);
     playing_ = true;
     placed_ = 0;
     missed_ = 0;

@@ -15,7 +15,8 @@ public:
 
 // Plays a keying log by placing its tones ahead of time on the mix clock.
 //
-// Log time 0 sounds kStartLatencyMs after Start(), and every key-down
+// Log time 0 sounds kStartLatencyMs after Start() (or as soon after as the
+// output allows, if its own latency is longer), and every key-down
 // interval of the log sounds as one timed tone placed at (start + the line's
 // time) on the output's own sample clock, so the tones keep the log's timing
 // to the sample however late the walk runs. The walk reads the lines as it

@@ -252,6 +252,16 @@ void Mixer::PublishTiming(std::int64_t sample, std::int64_t timeNs) {
     timingSeq_.store(seq + 2);
 }
 
+std::int64_t Mixer::SampleLeavingAt(std::int64_t timeNs) const {
+    if (!outputRunning_.load() || shutDown_.load())
+        return -1;
+    const std::int64_t zero = TimeOfSample(0);
+    if (zero < 0)
+        return -1;
+    const std::int64_t since = timeNs - zero;
+    return since <= 0 ? 0 : (since + kNsPerSample - 1) / kNsPerSample;
+}
+
 std::int64_t Mixer::TimeOfSample(std::int64_t sample) const {
     for (;;) {
         const std::uint32_t before = timingSeq_.load();

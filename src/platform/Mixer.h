@@ -107,6 +107,10 @@ public:
     std::int64_t RenderedSamples() const { return rendered_.load(std::memory_order_acquire); }
     // The steady time at which a mix sample leaves the output; -1 before any timing.
     std::int64_t TimeOfSample(std::int64_t sample) const;
+    // The first mix sample that leaves the output at or after steady time
+    // timeNs, as the output's published timing says; -1 while no output
+    // renders or none has published its timing.
+    std::int64_t SampleLeavingAt(std::int64_t timeNs) const;
     // Tones placed or sounding, as of the latest render (0 once shut down).
     int ActiveTones() const;
     // Tones placed or sounding, or commands not taken yet: the output owes a render.

@@ -161,6 +161,19 @@ TEST(MixerClockTest, WithoutAnOutputTonesAreRefusedAndTheClockFollowsTheSteadyCl
     EXPECT_FALSE(silent.HasWork());
 }
 
+TEST(MixerClockTest, TheSampleLeavingAtATimeFollowsThePublishedTiming) {
+    Mixer device{TestShape()};
+    EXPECT_EQ(device.SampleLeavingAt(0), -1) << "no output";
+    CaptureOutput capture{device, CaptureOutput::Pace::Manual};
+    EXPECT_EQ(device.SampleLeavingAt(0), -1) << "no timing published yet";
+    device.PublishTiming(800, 1'000'000'000);
+    EXPECT_EQ(device.TimeOfSample(808), 1'001'000'000);
+    EXPECT_EQ(device.SampleLeavingAt(1'001'000'000), 808);
+    EXPECT_EQ(device.SampleLeavingAt(1'001'000'001), 809) << "the first sample at or after it";
+    capture.Stop();
+    EXPECT_EQ(device.SampleLeavingAt(1'001'000'000), -1) << "the output has stopped";
+}
+
 TEST(MixerClockTest, TheClockNeverRunsBackwardsWhenAnOutputStartsOrStops) {
     Mixer device{TestShape()};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
