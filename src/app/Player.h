@@ -33,7 +33,7 @@ public:
 // Qt-free; the caller runs Walk() when the step it asked for falls due.
 class Player {
 public:
-    static constexpr std::int64_t kLookaheadMs = 400;
+    static constexpr std::int64_t kLookaheadMs = 500;
     static constexpr std::int64_t kStartLatencyMs = 20;
     // Steps come at least this far apart: each places everything that has
     // come into the lookahead since the one before.

@@ -125,10 +125,11 @@ TEST_F(PlaybackTest, ALongerStallDropsOnlyIntervalsThatHaveEnded) {
     form.miPlay->trigger();
     PlayStalled(3000, 700); // steps are handled at 700, 1400, 2100 ms
     ExpectIdle(form);
-    // At 700 the intervals from 501 and 602 have ended, the one from 702 is
-    // still ahead; at 1400 those from 1102 and 1202 have ended.
-    EXPECT_EQ(Heard(), (std::vector<HeardTone>{IntervalTone(702, 754), IntervalTone(804, 855),
-                                               IntervalTone(1403, 1455)}));
+    // At 700 the intervals from 501 and 602 have ended, the ones up to 1152
+    // are ahead; at 1400 the one from 1202 has ended.
+    EXPECT_EQ(Heard(),
+              (std::vector<HeardTone>{IntervalTone(702, 754), IntervalTone(804, 855),
+                                      IntervalTone(1102, 1152), IntervalTone(1403, 1455)}));
     EXPECT_EQ(Audio.LateStarts(), 0u);
 }
 
