@@ -202,6 +202,7 @@ const char* NameOf(Load load) {
 struct Run {
     std::int64_t playNs = 0;
     double seconds = 0;
+    double playingSeconds = 0; // until the window stopped saying "Playing"
     double cpuSeconds = 0;
     std::uint64_t lateStarts = 0;
     std::uint64_t refused = 0;
@@ -235,8 +236,10 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
         });
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (form.lbStatus->text() != QLatin1String("Playing"))
+            if (form.lbStatus->text() != QLatin1String("Playing")) {
+                run.playingSeconds = (platform::SteadyNowNs() - run.playNs) / 1e9;
                 QCoreApplication::exit(0);
+            }
         });
 
         const double cpuBefore = ProcessCpuSeconds();
@@ -263,7 +266,9 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
 // Matches the tones a run played to the log's intervals, and prints the figures.
 void ReportRun(Load load, const Run& run, const TMainForm& form, const SpanTap& tap,
                const std::vector<Interval>& downs) {
-    std::printf("\n%s: %.1f s, %llu tones placed", NameOf(load), run.seconds,
+    std::printf("\n%s: %.1f s, playing for %.1f s (the last line at %.1f s), %llu tones placed",
+                NameOf(load), run.seconds, run.playingSeconds,
+                static_cast<double>(downs.back().downMs + downs.back().lengthMs) / 1000.0,
                 static_cast<unsigned long long>(run.placed));
     if (load == Load::BusyCores)
         std::printf(", %zu spinning processes", run.spinners);
@@ -318,6 +323,18 @@ void ReportRun(Load load, const Run& run, const TMainForm& form, const SpanTap& 
     Report("length vs designed tone", lengthNet);
     std::printf("  key-down intervals without a tone: %zu of %zu; extra tones: %zu\n", missed,
                 downs.size(), extra);
+    int listed = 0;
+    for (std::size_t j = 0; j < downs.size() && listed < 5; ++j) {
+        if (sounded[j])
+            continue;
+        ++listed;
+        std::printf("    without a tone: interval %zu, down at %lld ms for %lld ms; the one before "
+                    "%s, the one after %s\n",
+                    j, static_cast<long long>(downs[j].downMs),
+                    static_cast<long long>(downs[j].lengthMs),
+                    j == 0 ? "-" : (sounded[j - 1] ? "sounded" : "silent"),
+                    j + 1 == downs.size() ? "-" : (sounded[j + 1] ? "sounded" : "silent"));
+    }
     std::printf("  late starts: %llu; refused: %llu\n",
                 static_cast<unsigned long long>(run.lateStarts),
                 static_cast<unsigned long long>(run.refused));

@@ -1,10 +1,14 @@
 // Sidetone figures, through the real window recording with the monitor on:
 // - key-down edge to the first attack sample out, and key-up edge to the
-//   first release sample out, over randomly timed presses of the in-process
-//   port's DSR line;
+//   first release sample out (the time the mixer gives for the sample; the
+//   upsampler's delay comes after it, and is shown apart), over randomly
+//   timed presses of the in-process port's DSR line; each split where the
+//   key watcher reads the changed line;
 // - the same against the floor the output stream itself sets: a minimal
 //   stream of the same settings whose render starts a sine when a flag turns
 //   on and stops it when it turns off, timed the same way;
+// - how late a plain sleep wakes meanwhile: on a virtual machine every
+//   thread hop may pay that, and the reference has none;
 // - processor time of the program idle, recording with the key still, and
 //   recording with a held sidetone; and of the mixer and upsampler alone
 //   with one and with 32 held tones.
@@ -23,7 +27,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <alsa/asoundlib.h>
@@ -87,8 +90,7 @@ std::vector<Press> RandomPresses() {
 struct Latencies {
     std::vector<double> down, up; // ms
     int missedDown = 0, missedUp = 0;
-    // Ours only, split where the window has handled the edge (tone placed or
-    // stopped, log line added): the key input's part and the output's.
+    // Ours only, split where the key watcher reads the changed line.
     std::vector<double> downHandled, downOut, upHandled, upOut;
     int presses = 0;
 };
@@ -148,22 +150,20 @@ private:
 };
 
 // Presses the key of the window's recording, from a thread of its own while
-// the GUI thread runs the window's events. The window handles a key change
-// by placing or stopping the tone and then adding the log line: the line's
-// change, stamped on the GUI thread, marks where the key input hands over.
-Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
-                           const std::vector<Press>& presses) {
+// the GUI thread runs the window's events. The key watcher reads the line
+// right after its wait returns and hands the change to the sidetone at
+// once: the read, stamped on the watcher's thread, splits the path into the
+// wake-up of the watcher and what follows.
+Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
     platform::Mixer& mixer = bench.Mixer;
     testing_support::FakeSerialPorts& serial = bench.Serial;
-    std::atomic<std::int64_t> handledNs{0};
-    const QMetaObject::Connection stamp =
-        QObject::connect(bench.Window().edText, &QPlainTextEdit::textChanged, [&] {
-            handledNs.store(platform::SteadyNowNs(), std::memory_order_release);
-        });
+    std::atomic<std::int64_t> readNs{0};
+    serial.OnDsrRead(kPort,
+                     [&] { readNs.store(platform::SteadyNowNs(), std::memory_order_release); });
     auto handledAfter = [&](std::int64_t edgeNs) {
         return AwaitChange(
             [&] {
-                const std::int64_t at = handledNs.load(std::memory_order_acquire);
+                const std::int64_t at = readNs.load(std::memory_order_acquire);
                 return at > edgeNs ? at : 0;
             },
             0);
@@ -182,7 +182,7 @@ Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
             const auto downHandled = handledAfter(downNs);
             if (start) {
-                const std::int64_t outNs = mixer.TimeOfSample(*start) + filterNs;
+                const std::int64_t outNs = mixer.TimeOfSample(*start);
                 result.down.push_back(Ms(outNs - downNs));
                 if (downHandled) {
                     result.downHandled.push_back(Ms(*downHandled - downNs));
@@ -203,7 +203,7 @@ Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
             // maybe in the next render: its time is read once it is rendered.
             if (release &&
                 AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-                const std::int64_t outNs = mixer.TimeOfSample(*release) + filterNs;
+                const std::int64_t outNs = mixer.TimeOfSample(*release);
                 result.up.push_back(Ms(outNs - upNs));
                 if (upHandled) {
                     result.upHandled.push_back(Ms(*upHandled - upNs));
@@ -219,7 +219,7 @@ Latencies KeyThroughWindow(WindowBench& bench, std::int64_t filterNs,
     });
     bench.Application.exec();
     driver.join();
-    QObject::disconnect(stamp);
+    serial.OnDsrRead(kPort, nullptr);
     return result;
 }
 
@@ -421,6 +421,10 @@ private:
 Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
     Latencies result;
     for (const Press& press : presses) {
+        // A stream whose callbacks have stopped takes no more flips.
+        if (result.missedDown + result.missedUp >= 3)
+            break;
+        ++result.presses;
         const std::int64_t before = tone.Edges();
         const std::int64_t downNs = platform::SteadyNowNs();
         tone.On.store(true, std::memory_order_release);
@@ -452,7 +456,7 @@ template <class Rendered> void Settle(Rendered rendered, std::int64_t enough) {
 }
 
 struct Quantiles {
-    double p50 = NAN, p99 = NAN, max = NAN;
+    double p50 = NAN, p99 = NAN, max = NAN, min = NAN;
 };
 
 Quantiles QuantilesOf(std::vector<double> ms) {
@@ -462,13 +466,13 @@ Quantiles QuantilesOf(std::vector<double> ms) {
     auto at = [&](double q) {
         return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))];
     };
-    return {at(0.5), at(0.99), ms.back()};
+    return {at(0.5), at(0.99), ms.back(), ms.front()};
 }
 
 void Report(const char* label, const std::vector<double>& ms, int missed) {
     const Quantiles q = QuantilesOf(ms);
-    std::printf("  %-44s n=%zu  p50=%6.2f  p99=%6.2f  max=%6.2f ms", label, ms.size(), q.p50, q.p99,
-                q.max);
+    std::printf("  %-44s n=%zu  p50=%6.2f  p99=%6.2f  max=%6.2f  min=%6.2f ms", label, ms.size(),
+                q.p50, q.p99, q.max, q.min);
     if (missed > 0)
         std::printf("  (%d without a sample)", missed);
     std::printf("\n");
@@ -534,7 +538,8 @@ int main(int argc, char** argv) {
         output = std::move(standIn);
     }
     const std::int64_t filterNs = output->OutputLatencyNs();
-    std::printf("%s output; ours includes the upsampler's %.2f ms, the reference has none\n",
+    std::printf("%s output; a sample is out at the time the mixer gives for it, and leaves the "
+                "upsampler %.2f ms later (the reference has none)\n",
                 device ? "device" : "paced", Ms(filterNs));
     // The mix clock ran on the steady clock before the output opened.
     const std::int64_t renderedAtOpen = mixer.RenderedSamples();
@@ -585,15 +590,29 @@ int main(int argc, char** argv) {
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
     WakeLateness oursMachine;
-    const Latencies ours = KeyThroughWindow(bench, filterNs, presses);
+    const Latencies ours = KeyThroughWindow(bench, presses);
     const std::vector<double> oursWake = oursMachine.Stop();
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
     form.miClosePort->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const bool outputLost = !output->Running();
     output->Stop();
     output.reset();
+
+    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
+    if (outputLost)
+        std::printf("  our output was lost after %d presses\n", ours.presses);
+    Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
+    Report("  of it, edge to the watcher reading it", ours.downHandled, 0);
+    Report("  of it, from there to the sample", ours.downOut, 0);
+    Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
+    Report("  of it, edge to the watcher reading it", ours.upHandled, 0);
+    Report("  of it, from there to the sample", ours.upOut, 0);
+    Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
+    std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
+                static_cast<unsigned long long>(refused));
 
     Latencies reference;
     std::vector<double> referenceWake;
@@ -617,35 +636,31 @@ int main(int argc, char** argv) {
         reference = FlagFlips(tone, presses);
         referenceWake = machine.Stop();
     }
-
-    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
-    if (ours.presses < kPresses)
-        std::printf("  the output died after %d presses of ours\n", ours.presses);
-    Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
-    Report("  of it, edge to the window's handler", ours.downHandled, 0);
-    Report("  of it, the window's handler to the sample", ours.downOut, 0);
+    if (reference.presses < kPresses)
+        std::printf("  the reference stream stopped taking flips after %d presses\n",
+                    reference.presses);
     Report("reference: flag on to first sine sample", reference.down, reference.missedDown);
-    Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
-    Report("  of it, edge to the window's handler", ours.upHandled, 0);
-    Report("  of it, the window's handler to the sample", ours.upOut, 0);
     Report("reference: flag off to first silent sample", reference.up, reference.missedUp);
+    Report("machine: 1-20 ms sleep lateness meanwhile", referenceWake, 0);
+
     const Quantiles oursDown = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
     const Quantiles oursUp = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
-    std::printf("  ours / reference, key-down: p50 %.2f, p99 %.2f\n", oursDown.p50 / refDown.p50,
-                oursDown.p99 / refDown.p99);
-    std::printf("  ours / reference, key-up:   p50 %.2f, p99 %.2f\n", oursUp.p50 / refUp.p50,
-                oursUp.p99 / refUp.p99);
-    std::printf("  key-up tail beyond the reference (p99 ours - p99 reference): %+.2f ms\n",
-                oursUp.p99 - refUp.p99);
     const Quantiles downOut = QuantilesOf(ours.downOut), upOut = QuantilesOf(ours.upOut);
-    std::printf("  from the window's handler on, ours / reference: key-down p50 %.2f, p99 %.2f; "
-                "key-up p50 %.2f, p99 %.2f; key-up tail %+.2f ms\n",
+    std::printf("ours / reference:\n");
+    std::printf("  edge on:                key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
+                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
+                oursDown.p50 / refDown.p50, oursDown.p99 / refDown.p99, oursUp.p50 / refUp.p50,
+                oursUp.p99 / refUp.p99, oursUp.p99 - refUp.p99);
+    std::printf("  watcher's read on:      key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
+                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
                 downOut.p50 / refDown.p50, downOut.p99 / refDown.p99, upOut.p50 / refUp.p50,
                 upOut.p99 / refUp.p99, upOut.p99 - refUp.p99);
-    Report("machine: 1-20 ms sleep lateness beside ours", oursWake, 0);
-    Report("machine: the same beside the reference", referenceWake, 0);
-    std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
-                static_cast<unsigned long long>(refused));
+    const double filterMs = Ms(filterNs);
+    std::printf("  edge on, upsampler in:  key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
+                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
+                (oursDown.p50 + filterMs) / refDown.p50, (oursDown.p99 + filterMs) / refDown.p99,
+                (oursUp.p50 + filterMs) / refUp.p50, (oursUp.p99 + filterMs) / refUp.p99,
+                oursUp.p99 + filterMs - refUp.p99);
 
     std::printf("mixer and upsampler alone (paced output, 48 kHz), %.0f s each:\n", spanSeconds);
     std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));
