@@ -23,13 +23,13 @@
 #include "platform/AudioOutput.h"
 #include "platform/DelayLockedLoop.h"
 #include "platform/PacedOutput.h"
+#include "platform/PortAudioSettings.h"
 #include "platform/SteadyClock.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QTimer>
 
-#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -39,13 +39,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,12 +57,12 @@ constexpr auto kCpuSpan = 10s;
 
 // The stream settings of the program's outputs: PacedOutput's defaults, and
 // what PortAudioOutput.cpp opens and how it smooths the times it is given.
-constexpr int kMixSamplesPerPeriod = 40;
+constexpr int kMixSamplesPerPeriod = platform::portaudio_settings::kMixSamplesPerPeriod;
 constexpr int kPacedFactor = 6;
-constexpr double kSuggestedLatency = 0.005;
+constexpr double kSuggestedLatency = platform::portaudio_settings::kSuggestedLatency;
 constexpr double kLoopBandwidthHz = 0.5;
 constexpr double kPacedJitterPeriods = 1;
-constexpr double kDeviceJitterPeriods = 10;
+constexpr double kDeviceJitterPeriods = platform::portaudio_settings::kOutputTimeJitterPeriods;
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
@@ -315,40 +313,6 @@ private:
     std::thread FThread;
 };
 
-// PortAudio's host APIs print what they probe to the terminal; kept off
-// while the stream opens, as the program keeps it off.
-class QuietStderr {
-public:
-    QuietStderr() : FSaved(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (FSaved >= 0) {
-            ::dup2(FSaved, STDERR_FILENO);
-            ::close(FSaved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int FSaved;
-};
-
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// The factor the program picks for a device rate.
-int OutputFactor(double deviceRate) {
-    const double factor = std::round(deviceRate / platform::Mixer::kRate);
-    if (factor >= 1 && factor <= 12 && std::abs(factor * platform::Mixer::kRate - deviceRate) < 1)
-        return static_cast<int>(factor);
-    return 6;
-}
-
 // The reference on the default device, opened with the program's parameters
 // and mapping its buffers' DAC times to the steady clock as the program does.
 class DeviceReference {
@@ -366,8 +330,7 @@ public:
     DeviceReference& operator=(const DeviceReference&) = delete;
 
     bool Open() {
-        snd_lib_error_set_handler(IgnoreAlsaMessage);
-        QuietStderr quiet;
+        platform::portaudio_settings::QuietAudioLibraries quiet;
         FInitialised = Pa_Initialize() == paNoError;
         if (!FInitialised)
             return false;
@@ -375,8 +338,9 @@ public:
         if (device == paNoDevice)
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        FTone = std::make_unique<ReferenceTone>(OutputFactor(info->defaultSampleRate),
-                                                kDeviceJitterPeriods);
+        FTone = std::make_unique<ReferenceTone>(
+            platform::portaudio_settings::OutputFactor(info->defaultSampleRate),
+            kDeviceJitterPeriods);
         PaStreamParameters output{};
         output.device = device;
         output.channelCount = 1;

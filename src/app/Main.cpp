@@ -50,8 +50,8 @@ void TMainForm::ConnectHandlers() {
     on(miSelectAll, &QAction::triggered, &TMainForm::miSelectAllClick);
     on(btnPlay, &QPushButton::clicked, &TMainForm::btnPlayClick);
     on(miPlay, &QAction::triggered, &TMainForm::miPlayClick);
-    // Like the click event of the platform's check box, this also fires when
-    // the program itself changes the box.
+    // Fires on every change of the box, the program's own included (settings
+    // read at start-up), so the handler must be safe to run then.
     on(cbRealtimeMonitor, &QCheckBox::toggled, &TMainForm::cbRealtimeMonitorClick);
     on(miDeleteAll, &QAction::triggered, &TMainForm::miDeleteAllClick);
     connect(cbPort, &QComboBox::currentIndexChanged, this, &TMainForm::ShowSelectedDevice);

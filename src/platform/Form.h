@@ -26,7 +26,8 @@ public:
     // Whether posted messages still wait to be handled.
     bool MessagesWaiting() const { return FHandle->Queued() > 0; }
 
-    // The message map. The base hands every message on to DefaultHandler().
+    // Routes a posted message to its handler. The base hands every message on
+    // to DefaultHandler().
     virtual void Dispatch(void* Message);
 
     // Outer bounds in screen pixels, the frame included where there is one.
@@ -45,12 +46,12 @@ public:
     void Close() { close(); }
 
 signals:
-    // A message that no message map took, handed on to the default handling.
+    // A message that no handler took, handed on to the default handling.
     void MessageHandedOn(platform::TMessage message);
 
 protected:
-    // The platform's own handling of a message no message map took. Window
-    // messages of our own range have no meaning here, so it only reports them.
+    // What happens to a message no handler took. Messages of our own range
+    // mean nothing here, so it only reports them.
     virtual void DefaultHandler(TMessage& message);
 
     // The hide event: runs once, when the window is hidden at shutdown.

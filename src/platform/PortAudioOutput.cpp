@@ -1,60 +1,16 @@
 #include "AudioOutput.h"
 #include "MixRenderer.h"
 #include "OutputWatchdog.h"
+#include "PortAudioSettings.h"
 #include "SteadyClock.h"
 
-#include <alsa/asoundlib.h>
 #include <portaudio.h>
-
-#include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// PortAudio's host APIs print what they probe to the terminal; keep it off.
-class QuietStderr {
-public:
-    QuietStderr() : FSaved(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (FSaved >= 0) {
-            ::dup2(FSaved, STDERR_FILENO);
-            ::close(FSaved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int FSaved;
-};
-
-// ALSA reports to the terminal from inside the stream too (an underrun it
-// recovered from); the user has nothing to do about either.
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// A whole multiple of the mix rate near the device's own rate: the server or
-// driver then need not resample, and the upsampler's ratio is whole.
-int OutputFactor(double deviceRate) {
-    const double factor = std::round(deviceRate / Mixer::kRate);
-    if (factor >= 1 && factor <= 12 && std::abs(factor * Mixer::kRate - deviceRate) < 1)
-        return static_cast<int>(factor);
-    return 6; // 48000 Hz, which every server takes
-}
-
-// 5 ms periods: a placed start waits little, and a stream through a sound
-// server's ALSA plugin runs without underruns (2.5 ms periods underran).
-constexpr int kMixSamplesPerPeriod = 40;
-constexpr double kSuggestedLatency = 0.005;
-constexpr double kOutputTimeJitterPeriods = 10;
+using namespace portaudio_settings;
 
 class PortAudioOutput final : public AudioOutput {
 public:
@@ -66,8 +22,7 @@ public:
     }
 
     bool Open() {
-        snd_lib_error_set_handler(IgnoreAlsaMessage);
-        QuietStderr quiet;
+        QuietAudioLibraries quiet;
         FInitialised = Pa_Initialize() == paNoError;
         if (!FInitialised)
             return false;
@@ -75,8 +30,6 @@ public:
         if (device == paNoDevice)
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        // Through a sound server the reported output times wander by a few
-        // periods; the loop averages over them instead of taking them for stalls.
         FRenderer = std::make_unique<MixRenderer>(FMixer, OutputFactor(info->defaultSampleRate),
                                                   kMixSamplesPerPeriod, kOutputTimeJitterPeriods);
         PaStreamParameters output{};

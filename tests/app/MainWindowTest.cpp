@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, DisabledItemSwallowsItsShortcut) {
     EXPECT_EQ(opened.count(), 1);
 }
 
-TEST_F(MainWindowTest, MessageMapRoutesItsTwoMessagesAndHandsOnTheRest) {
+TEST_F(MainWindowTest, PostedMessagesReachTheirHandlersAndTheRestAreHandedOn) {
     TMainForm& form = CreateForm();
     std::vector<std::uint32_t> handedOn;
     QObject::connect(&form, &platform::TForm::MessageHandedOn,

@@ -12,7 +12,7 @@ namespace {
 
 using platform::TMessage;
 
-// A window whose message map records what it gets.
+// A window whose handler records every message it gets.
 class RecordingForm : public platform::TForm {
 public:
     void Dispatch(void* Message) override { Received.push_back(*static_cast<TMessage*>(Message)); }
