@@ -23,7 +23,9 @@ std::vector<std::uint8_t> Buffer(int index) {
     return block;
 }
 
+// The attack's and the release's sample counts, as SynthesizeBuffer makes them.
 constexpr int kAttackLength = 11;
+constexpr int kReleaseLength = 12;
 
 } // namespace
 
@@ -63,7 +65,7 @@ TimedPlan PlanTimed(std::int32_t durationMs) {
 }
 
 std::int64_t TimedToneSamples(std::int32_t durationMs) {
-    return kAttackLength + PlanTimed(durationMs).SustainSamples() + 12;
+    return kAttackLength + PlanTimed(durationMs).SustainSamples() + kReleaseLength;
 }
 
 } // namespace tone

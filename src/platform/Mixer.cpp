@@ -17,12 +17,6 @@ float Level(std::uint8_t sample) {
     return (static_cast<float>(sample) - kRestLevel) / 128.0f;
 }
 
-template <std::size_t N>
-void FillLevels(const std::vector<std::uint8_t>& samples, std::array<float, N>& levels) {
-    for (std::size_t i = 0; i < samples.size() && i < N; ++i)
-        levels[i] = Level(samples[i]);
-}
-
 ToneShape Bounded(ToneShape shape) {
     // The renderer reads levels from fixed tables; a shape never needs more.
     constexpr std::size_t kLongest = 256;
@@ -37,9 +31,8 @@ ToneShape Bounded(ToneShape shape) {
 } // namespace
 
 Mixer::Mixer(ToneShape shape) : shape_(Bounded(std::move(shape))), lastRenderNs_(SteadyNowNs()) {
-    FillLevels(shape_.attack, attackLevels_);
-    FillLevels(shape_.cycle, cycleLevels_);
-    FillLevels(shape_.release, releaseLevels_);
+    for (std::size_t value = 0; value < levels_.size(); ++value)
+        levels_[value] = Level(static_cast<std::uint8_t>(value));
 }
 
 bool Mixer::Push(const Command& command, std::size_t keepFree) {
@@ -188,25 +181,18 @@ std::uint8_t Mixer::SampleAt(const Tone& tone, std::int64_t position) const {
 }
 
 bool Mixer::RenderTone(Tone& tone, float* out, int count, std::int64_t first, MixTap* tap) {
-    const auto attack = static_cast<std::int64_t>(shape_.attack.size());
-    const auto cycle = static_cast<std::int64_t>(shape_.cycle.size());
-    const auto release = static_cast<std::int64_t>(shape_.release.size());
-    const std::int64_t length = tone.sustain == kHeld ? INT64_MAX : attack + tone.sustain + release;
+    const std::int64_t length =
+        tone.sustain == kHeld ? INT64_MAX
+                              : static_cast<std::int64_t>(shape_.attack.size()) + tone.sustain +
+                                    static_cast<std::int64_t>(shape_.release.size());
     int i = tone.start > first ? static_cast<int>(tone.start - first) : 0;
     if (tone.played == 0 && i < count)
         latestStart_.store(first + i, std::memory_order_release);
     for (; i < count && tone.played < length; ++i, ++tone.played) {
-        const std::int64_t p = tone.played;
-        float level;
-        if (p < attack)
-            level = attackLevels_[static_cast<std::size_t>(p)];
-        else if (tone.sustain == kHeld || p - attack < tone.sustain)
-            level = cycleLevels_[static_cast<std::size_t>((p - attack) % cycle)];
-        else
-            level = releaseLevels_[static_cast<std::size_t>(p - attack - tone.sustain)];
-        out[i] += level;
+        const std::uint8_t sample = SampleAt(tone, tone.played);
+        out[i] += levels_[sample];
         if (tap != nullptr)
-            tap->OnSample(tone.id, first + i, SampleAt(tone, p));
+            tap->OnSample(tone.id, first + i, sample);
     }
     return tone.played >= length;
 }

@@ -151,7 +151,8 @@ private:
     std::uint8_t SampleAt(const Tone& tone, std::int64_t position) const;
 
     const ToneShape shape_;
-    std::array<float, 256> attackLevels_{}, cycleLevels_{}, releaseLevels_{};
+    // The mix level of every 8-bit sample value.
+    std::array<float, 256> levels_{};
 
     SpscQueue<Command, kQueueCapacity> commands_;
     // Makes the producers one at a time at the queue's producing end.
