@@ -102,10 +102,13 @@ TEST_F(MixerTest, AHeldToneReleasesAtTheNextWholeCycleAfterTheStop) {
 }
 
 TEST_F(MixerTest, AStartAlreadyRenderedSoundsAtOnceInFullAndCountsAsLate) {
+    // The clock starts where the steady clock had taken it when the output
+    // began, so positions are taken relative to it.
+    const std::int64_t origin = Device.RenderedSamples();
     Capture.Advance(100);
-    const ToneId tone = Device.Place(50, 4);
+    const ToneId tone = Device.Place(origin + 50, 4);
     Capture.Advance(100);
-    EXPECT_EQ(Capture.FirstSample(tone), 100);
+    EXPECT_EQ(Capture.FirstSample(tone), origin + 100);
     EXPECT_EQ(Capture.Samples(tone).size(), static_cast<std::size_t>(kAttack + 4 + 1));
     EXPECT_EQ(Device.LateStarts(), 1u);
 }
