@@ -1,14 +1,14 @@
 // Key input figures:
-// - latency from a DSR edge to the posted WM_KEYCHANGE, through the key
-//   watcher, on the in-process fake device and on the termios backend over a
+// - latency from a DSR edge to the key change reported by the key watcher, on the in-process fake
+// device and on the termios backend over a
 //   pty with emulated modem lines;
 // - processor time while the key is still and after the device has vanished.
-#include "Commth.h"
-#include "platform/PosixSerialPorts.h"
-#include "platform/SystemTimers.h"
+#include "key/KeyWatcher.h"
+#include "key/PosixSerialPorts.h"
 #include "support/FakeModemLines.h"
 #include "support/FakeSerial.h"
 #include "support/TempDir.h"
+#include "timing/SystemTimers.h"
 
 #include "Figures.h"
 
@@ -26,20 +26,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Notes when each message arrives.
-class TimingWindow final : public platform::WindowHandle {
+// Notes when each key change is reported.
+class TimingListener final : public key::KeyChangeListener {
 public:
-    bool Post(const platform::TMessage&) override {
-        FLast.store(Clock::now().time_since_epoch().count());
-        FCount.fetch_add(1);
-        return true;
+    void KeyChanged(bool, std::uint32_t) override {
+        last_.store(Clock::now().time_since_epoch().count());
+        count_.fetch_add(1);
     }
-    int Count() const { return FCount.load(); }
-    Clock::time_point Last() const { return Clock::time_point(Clock::duration(FLast.load())); }
+    int Count() const { return count_.load(); }
+    Clock::time_point Last() const { return Clock::time_point(Clock::duration(last_.load())); }
 
 private:
-    std::atomic<Clock::rep> FLast{0};
-    std::atomic<int> FCount{0};
+    std::atomic<Clock::rep> last_{0};
+    std::atomic<int> count_{0};
 };
 
 void ReportLatency(const char* label, std::vector<double> us) {
@@ -54,17 +53,18 @@ void ReportLatency(const char* label, std::vector<double> us) {
 // Toggles the key count times, each once the watcher waits, and measures
 // from the toggle to the post.
 std::vector<double> MeasureEdges(int count, const std::function<void()>& awaitWaiter,
-                                 const std::function<void(bool)>& setDsr, TimingWindow& window) {
+                                 const std::function<void(bool)>& setDsr,
+                                 TimingListener& listener) {
     std::vector<double> latencies;
     for (int i = 0; i < count; ++i) {
         awaitWaiter();
-        const int before = window.Count();
+        const int before = listener.Count();
         const auto edge = Clock::now();
         setDsr(i % 2 == 0);
-        while (window.Count() == before)
+        while (listener.Count() == before)
             std::this_thread::yield();
         latencies.push_back(
-            std::chrono::duration<double, std::micro>(window.Last() - edge).count());
+            std::chrono::duration<double, std::micro>(listener.Last() - edge).count());
     }
     return latencies;
 }
@@ -79,39 +79,42 @@ double CpuShareOver(std::chrono::milliseconds span) {
 
 int main() {
     constexpr int kEdges = 2000;
-    platform::SystemTimers clock;
+    timing::SystemTimers clock;
 
     {
         testing_support::FakeSerialPorts ports;
-        auto window = std::make_shared<TimingWindow>();
-        TCommPort port(ports);
-        port.Open(1);
-        std::unique_ptr<TCommTh> watcher(platform::NewThread<TCommTh>(&port, window, clock, false));
-        ReportLatency("edge to message, fake device",
+        TimingListener listener;
+        key::KeyPort port(ports);
+        if (port.Open(1)) {
+            std::printf("could not open the fake port\n");
+            return 1;
+        }
+        auto watcher = std::make_unique<key::KeyWatcher>(port, clock, listener);
+        ReportLatency("edge to report, fake device",
                       MeasureEdges(
                           kEdges, [&] { ports.AwaitWaiter(1); },
-                          [&](bool down) { ports.SetDsr(1, down); }, *window));
-        watcher->Terminate();
+                          [&](bool down) { ports.SetDsr(1, down); }, listener));
+        watcher->RequestStop();
         port.Close();
     }
 
     testing_support::TempDir dir;
     fake_modem::UsePath(dir.Path("ttyFAKE0"));
     dir.Write("Tappolog.ini", "[ports]\nCOM1=" + dir.Path("ttyFAKE0") + "\n");
-    platform::PosixSerialPorts ports(dir.Path("Tappolog.ini"));
-    auto window = std::make_shared<TimingWindow>();
-    TCommPort port(ports);
-    if (!port.Open(1)) {
+    key::PosixSerialPorts ports(dir.Path("Tappolog.ini"));
+    TimingListener listener;
+    key::KeyPort port(ports);
+    if (port.Open(1)) {
         std::printf("could not open the emulated port\n");
         return 1;
     }
-    std::unique_ptr<TCommTh> watcher(platform::NewThread<TCommTh>(&port, window, clock, false));
+    auto watcher = std::make_unique<key::KeyWatcher>(port, clock, listener);
     auto awaitWaiter = [] {
         while (fake_modem::Waiters() == 0)
             std::this_thread::yield();
     };
-    ReportLatency("edge to message, termios over pty",
-                  MeasureEdges(kEdges, awaitWaiter, fake_modem::SetDsr, *window));
+    ReportLatency("edge to report, termios over pty",
+                  MeasureEdges(kEdges, awaitWaiter, fake_modem::SetDsr, listener));
 
     awaitWaiter();
     std::printf("processor time, key still:         %.2f%% of one core\n", CpuShareOver(2s));
@@ -119,10 +122,10 @@ int main() {
     std::printf("processor time, device vanished:   %.2f%% of one core\n", CpuShareOver(2s));
 
     const auto stopStarted = Clock::now();
-    watcher->Terminate();
+    watcher->RequestStop();
     port.Close();
     watcher.reset();
-    std::printf("stop (terminate, close, wait):     %.2f ms\n",
+    std::printf("stop (request, close, join):        %.2f ms\n",
                 std::chrono::duration<double, std::milli>(Clock::now() - stopStarted).count());
     return 0;
 }

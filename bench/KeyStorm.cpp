@@ -6,7 +6,7 @@
 // bench_key_storm [changes]   (default 100000)
 #include "Figures.h"
 #include "WindowBench.h"
-#include "platform/SteadyClock.h"
+#include "timing/Clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,38 +32,38 @@ struct Storm {
 
 // Drives the storm on its own thread while this (the GUI) thread runs the
 // window's events; a 1 ms timer measures how long the window goes unanswered.
-template <class Drive, class Done> Storm RunStorm(TMainForm& form, Drive drive, Done done) {
+template <class Drive, class Done> Storm RunStorm(ui::MainWindow& form, Drive drive, Done done) {
     Storm storm;
-    std::int64_t lastTickNs = platform::SteadyNowNs();
+    std::int64_t lastTickNs = timing::SteadyNowNs();
     std::int64_t longestGapNs = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const std::int64_t now = platform::SteadyNowNs();
+        const std::int64_t now = timing::SteadyNowNs();
         longestGapNs = std::max(longestGapNs, now - lastTickNs);
         lastTickNs = now;
     });
     ticker.start(1);
-    const std::int64_t began = platform::SteadyNowNs();
+    const std::int64_t began = timing::SteadyNowNs();
     std::thread driver(drive);
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    storm.seconds = (platform::SteadyNowNs() - began) / 1e9;
-    const std::int64_t stopBegan = platform::SteadyNowNs();
-    form.miClosePort->trigger();
-    storm.stopMs = (platform::SteadyNowNs() - stopBegan) / 1e6;
+    storm.seconds = (timing::SteadyNowNs() - began) / 1e9;
+    const std::int64_t stopBegan = timing::SteadyNowNs();
+    form.closePortAction->trigger();
+    storm.stopMs = (timing::SteadyNowNs() - stopBegan) / 1e6;
     driver.join();
-    while (form.MessagesWaiting())
+    while (form.EventsWaiting())
         QCoreApplication::processEvents();
     storm.longestTimerGapMs = longestGapNs / 1e6;
     return storm;
 }
 
 // Lines in the time<TAB>state format with times never decreasing.
-int OrderedLines(TMainForm& form) {
+int OrderedLines(ui::MainWindow& form) {
     long previous = 0;
     int ordered = 0;
     for (int i = 0; i < form.Lines().Count(); ++i) {
-        const std::string line = form.Lines().Strings(i);
+        const std::string line = form.Lines().Line(i);
         const long time = std::strtol(line.c_str(), nullptr, 10);
         if (line.find('\t') != std::string::npos && time >= previous)
             ++ordered;
@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     const int changes = argc > 1 ? std::atoi(argv[1]) : 100'000;
     WindowBench bench(argc, argv); // no output: the monitor's tones are silent
     testing_support::FakeSerialPorts& serial = bench.Serial;
-    TMainForm& form = bench.Window();
+    ui::MainWindow& form = bench.Window();
     form.show();
 
     // Each change made once the watcher has taken the one before.
-    form.edText->clear();
-    form.cbRealtimeMonitor->setChecked(false);
-    form.miOpenPort->trigger();
+    form.logText->clear();
+    form.monitorCheck->setChecked(false);
+    form.openPortAction->trigger();
     double cpu = ProcessCpuSeconds();
     std::atomic<bool> driven{false};
     const Storm paced = RunStorm(
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
                 paced.longestTimerGapMs, paced.stopMs, 100.0 * cpu / paced.seconds);
 
     // As fast as the device toggles, the monitor ticked, stopped when done.
-    form.edText->clear();
-    form.cbRealtimeMonitor->setChecked(true);
+    form.logText->clear();
+    form.monitorCheck->setChecked(true);
     serial.SetDsr(kPort, false);
-    form.miOpenPort->trigger();
+    form.openPortAction->trigger();
     serial.AwaitWaiter(kPort);
     const int reportsBefore = serial.Reports(kPort);
     std::atomic<bool> toggled{false};

@@ -3,9 +3,9 @@
 // one recorded line appended after them.
 //
 // bench_paste_cost
-#include "KeyingLog.h"
 #include "WindowBench.h"
-#include "platform/SteadyClock.h"
+#include "log/KeyingLog.h"
+#include "timing/Clock.h"
 
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -15,32 +15,32 @@
 
 namespace {
 
-double PasteMs(TMainForm& form, const QString& text) {
-    form.edText->clear();
+double PasteMs(ui::MainWindow& form, const QString& text) {
+    form.logText->clear();
     QApplication::clipboard()->setText(text);
-    const std::int64_t began = platform::SteadyNowNs();
-    form.edText->paste();
+    const std::int64_t began = timing::SteadyNowNs();
+    form.logText->paste();
     QCoreApplication::processEvents(); // the layout and paint that follow
-    return (platform::SteadyNowNs() - began) / 1e6;
+    return (timing::SteadyNowNs() - began) / 1e6;
 }
 
-double AppendMs(TMainForm& form) {
-    const std::int64_t began = platform::SteadyNowNs();
-    form.Lines().Add(FormatLogLine(0, 1));
+double AppendMs(ui::MainWindow& form) {
+    const std::int64_t began = timing::SteadyNowNs();
+    form.Lines().Add(keylog::FormatLogLine(0, 1));
     QCoreApplication::processEvents();
-    return (platform::SteadyNowNs() - began) / 1e6;
+    return (timing::SteadyNowNs() - began) / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     WindowBench bench(argc, argv);
-    TMainForm& form = bench.Window();
+    ui::MainWindow& form = bench.Window();
     form.show();
 
     std::string log;
     for (int i = 0; i < 1'000'000; ++i)
-        log += FormatLogLine(i * 10, i % 2 == 0 ? 1 : 0) + "\n";
+        log += keylog::FormatLogLine(i * 10, i % 2 == 0 ? 1 : 0) + "\n";
     // Each paste is timed before its append: argument order is unspecified.
     const double millionPaste = PasteMs(form, QString::fromStdString(log));
     const double millionAppend = AppendMs(form);

@@ -12,12 +12,12 @@
 //
 // bench_playback_timing [minutes]   (default 10; each of the three runs lasts that long)
 #include "Figures.h"
-#include "KeyingLog.h"
-#include "ToneSynthesis.h"
 #include "WindowBench.h"
-#include "platform/MixRenderer.h"
-#include "platform/PacedOutput.h"
-#include "platform/SteadyClock.h"
+#include "audio/MixRenderer.h"
+#include "audio/PacedOutput.h"
+#include "log/KeyingLog.h"
+#include "timing/Clock.h"
+#include "tone/ToneSynthesis.h"
 
 #include <QAction>
 #include <QLabel>
@@ -44,7 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kSamplesPerMs = platform::Mixer::kRate / 1000.0;
+constexpr double kSamplesPerMs = audio::ToneScheduler::kRate / 1000.0;
 
 struct Interval {
     std::int64_t downMs;
@@ -77,8 +77,8 @@ std::vector<Interval> RandomKeying(std::int64_t totalMs, std::string& log) {
             for (const char* element = kCodes[code(random)]; *element != '\0'; ++element) {
                 const std::int64_t length = keyed(*element == '-' ? 3 : 1);
                 downs.push_back({t, length});
-                log += FormatLogLine(static_cast<std::int32_t>(t), 1) + "\n" +
-                       FormatLogLine(static_cast<std::int32_t>(t + length), 0) + "\n";
+                log += keylog::FormatLogLine(static_cast<std::int32_t>(t), 1) + "\n" +
+                       keylog::FormatLogLine(static_cast<std::int32_t>(t + length), 0) + "\n";
                 t += length;
                 const bool lastOfLetter = element[1] == '\0';
                 t += keyed(!lastOfLetter ? 1 : (letter > 1 ? 3 : 7));
@@ -91,7 +91,7 @@ std::vector<Interval> RandomKeying(std::int64_t totalMs, std::string& log) {
 // The first and last mix sample of every tone, and the time its first sample
 // left the output, indexed by tone id. Written by the rendering thread only;
 // read and cleared while no output runs.
-class SpanTap final : public platform::MixTap {
+class SpanTap final : public audio::MixTap {
 public:
     struct Span {
         std::int64_t first = -1;
@@ -99,29 +99,29 @@ public:
         std::int64_t firstOutNs = -1;
     };
 
-    SpanTap(const platform::Mixer& mixer, std::size_t tones) : FMixer(mixer), FSpans(tones) {}
+    SpanTap(const audio::ToneScheduler& mixer, std::size_t tones) : mixer_(mixer), spans_(tones) {}
 
-    void OnSample(platform::ToneId tone, std::int64_t index, std::uint8_t) override {
-        if (tone >= FSpans.size()) {
-            ++FUntracked;
+    void OnSample(audio::ToneId tone, std::int64_t index, std::uint8_t) override {
+        if (tone >= spans_.size()) {
+            ++untracked_;
             return;
         }
-        Span& span = FSpans[tone];
+        Span& span = spans_[tone];
         if (span.first < 0) {
             span.first = index;
-            span.firstOutNs = FMixer.TimeOfSample(index); // this render's own timing
+            span.firstOutNs = mixer_.TimeOfSample(index); // this render's own timing
         }
         span.last = index;
     }
 
-    const std::vector<Span>& Spans() const { return FSpans; }
-    void Clear() { std::fill(FSpans.begin(), FSpans.end(), Span{}); }
-    std::uint64_t Untracked() const { return FUntracked; }
+    const std::vector<Span>& Spans() const { return spans_; }
+    void Clear() { std::fill(spans_.begin(), spans_.end(), Span{}); }
+    std::uint64_t Untracked() const { return untracked_; }
 
 private:
-    const platform::Mixer& FMixer;
-    std::vector<Span> FSpans;
-    std::uint64_t FUntracked = 0;
+    const audio::ToneScheduler& mixer_;
+    std::vector<Span> spans_;
+    std::uint64_t untracked_ = 0;
 };
 
 struct Quantiles {
@@ -168,21 +168,21 @@ public:
                     spins = spins + 1;
             }
             if (child > 0)
-                FChildren.push_back(child);
+                children_.push_back(child);
         }
     }
     ~Spinners() {
-        for (const pid_t child : FChildren) {
+        for (const pid_t child : children_) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
     }
-    std::size_t Count() const { return FChildren.size(); }
+    std::size_t Count() const { return children_.size(); }
     Spinners(const Spinners&) = delete;
     Spinners& operator=(const Spinners&) = delete;
 
 private:
-    std::vector<pid_t> FChildren;
+    std::vector<pid_t> children_;
 };
 
 enum class Load { Quiet, BusyCores, StalledGui };
@@ -215,14 +215,14 @@ struct Run {
 // ended around the run, so the tap's figures are the rendering thread's
 // finished work when they are read.
 Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
-    platform::Mixer& mixer = bench.Mixer;
+    audio::ToneScheduler& mixer = bench.Tones;
     tap.Clear();
-    TMainForm& form = bench.Window();
+    ui::MainWindow& form = bench.Window();
     Run run;
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
     {
-        platform::PacedOutput output(mixer);
+        audio::PacedOutput output(mixer);
         std::this_thread::sleep_for(200ms); // the output's clock settles
         std::unique_ptr<Spinners> spinners;
         if (load == Load::BusyCores) {
@@ -236,15 +236,15 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
         });
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (form.lbStatus->text() != QLatin1String("Playing")) {
-                run.playingSeconds = (platform::SteadyNowNs() - run.playNs) / 1e9;
+            if (form.statusLabel->text() != QLatin1String("Playing")) {
+                run.playingSeconds = (timing::SteadyNowNs() - run.playNs) / 1e9;
                 QCoreApplication::exit(0);
             }
         });
 
         const double cpuBefore = ProcessCpuSeconds();
-        run.playNs = platform::SteadyNowNs();
-        form.miPlay->trigger();
+        run.playNs = timing::SteadyNowNs();
+        form.playAction->trigger();
         watch.start(100);
         if (load == Load::StalledGui)
             stall.start(2000);
@@ -254,7 +254,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
         // The walk ends at the last line; the last tone may still be sounding.
         while (mixer.HasWork())
             std::this_thread::sleep_for(5ms);
-        run.seconds = (platform::SteadyNowNs() - run.playNs) / 1e9;
+        run.seconds = (timing::SteadyNowNs() - run.playNs) / 1e9;
         run.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
         run.placed = form.Playback().TonesPlaced();
     }
@@ -264,7 +264,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
 }
 
 // Matches the tones a run played to the log's intervals, and prints the figures.
-void ReportRun(Load load, const Run& run, const TMainForm& form, const SpanTap& tap,
+void ReportRun(Load load, const Run& run, const ui::MainWindow& form, const SpanTap& tap,
                const std::vector<Interval>& downs) {
     std::printf("\n%s: %.1f s, playing for %.1f s (the last line at %.1f s), %llu tones placed",
                 NameOf(load), run.seconds, run.playingSeconds,
@@ -276,7 +276,7 @@ void ReportRun(Load load, const Run& run, const TMainForm& form, const SpanTap& 
         std::printf(", %d stalls", run.stalls);
     std::printf("\n");
 
-    const Player& player = form.Playback();
+    const playback::Player& player = form.Playback();
     std::vector<std::int64_t> placedAt(downs.size());
     for (std::size_t j = 0; j < downs.size(); ++j)
         placedAt[j] = player.SampleOf(downs[j].downMs);
@@ -305,8 +305,9 @@ void ReportRun(Load load, const Run& run, const TMainForm& form, const SpanTap& 
         sounded[j] = true;
         const Interval& interval = downs[j];
         onset.push_back(static_cast<double>(span.first - placedAt[j]) / kSamplesPerMs);
-        const double dueNs = static_cast<double>(run.playNs) +
-                             (static_cast<double>(Player::kStartLatencyMs + interval.downMs)) * 1e6;
+        const double dueNs =
+            static_cast<double>(run.playNs) +
+            (static_cast<double>(playback::Player::kStartLatencyMs + interval.downMs)) * 1e6;
         wallOnset.push_back((static_cast<double>(span.firstOutNs) - dueNs) / 1e6);
         const std::int64_t samples = span.last - span.first + 1;
         length.push_back(static_cast<double>(samples) / kSamplesPerMs -
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
-    platform::Mixer& mixer = bench.Mixer;
+    audio::ToneScheduler& mixer = bench.Tones;
 
     std::string log;
     const std::vector<Interval> downs =
@@ -369,15 +370,15 @@ int main(int argc, char** argv) {
     // The slots are indexed by the mixer's tone ids, which count on across the runs.
     SpanTap tap(mixer, 3 * downs.size() + 1000);
     mixer.SetTap(&tap); // the paced output renders on an ordinary thread
-    TMainForm& form = bench.Window();
-    form.edText->setPlainText(QString::fromStdString(log));
+    ui::MainWindow& form = bench.Window();
+    form.logText->setPlainText(QString::fromStdString(log));
     std::printf("log: %zu lines, %zu key-down intervals, %.1f minutes, 5-40 WPM, hand +-15%%\n",
                 downs.size() * 2, downs.size(), minutes);
     std::printf("onsets against the wall clock count from Play + %lld ms start latency + the "
                 "line's time, to the time the mix sample leaves the output (the upsampler's "
                 "%.3f ms not included)\n",
-                static_cast<long long>(Player::kStartLatencyMs),
-                platform::MixRenderer(mixer, 6, 40).DelayNs() / 1e6);
+                static_cast<long long>(playback::Player::kStartLatencyMs),
+                audio::MixRenderer(mixer, 6, 40).DelayNs() / 1e6);
 
     for (const Load load : {Load::Quiet, Load::BusyCores, Load::StalledGui}) {
         const Run run = PlayOnce(bench, tap, load);

@@ -2,15 +2,15 @@
 // and 10^6 lines (a step must not grow with the log), and the processor time
 // of the program idle, recording with the key still, and playing silence.
 #include "Figures.h"
-#include "Main.h"
-#include "ToneSynthesis.h"
-#include "platform/Application.h"
-#include "platform/PacedOutput.h"
-#include "platform/SteadyClock.h"
-#include "platform/SystemTimers.h"
+#include "audio/PacedOutput.h"
 #include "support/FakeSerial.h"
 #include "support/ManualTimers.h"
 #include "support/RecordedMessageBoxes.h"
+#include "timing/Clock.h"
+#include "timing/SystemTimers.h"
+#include "tone/ToneSynthesis.h"
+#include "ui/Application.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -43,33 +43,34 @@ void MeasureCosts(int lines) {
     testing_support::ManualTimers timers;
     testing_support::FakeSerialPorts serial;
     testing_support::RecordedMessageBoxes messages;
-    platform::Mixer mixer(tone::Shape());
-    platform::PacedOutput output(mixer);
-    const platform::Services services{timers, serial, mixer, messages, "/nonexistent/"};
-    TMainForm form(nullptr, services);
-    form.edText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
+    timing::SteadyClock clock;
+    audio::ToneScheduler mixer(tone::Shape(), clock);
+    audio::PacedOutput output(mixer);
+    const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
+    ui::MainWindow form(nullptr, services);
+    form.logText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
 
     // The player walks by the mix clock, which runs for real: each step is
     // let fall due in real time, so every measured step places its tone.
     std::vector<double> steps;
-    form.miPlay->trigger();
+    form.playAction->trigger();
     for (int i = 0; i < 100 && !timers.pendingDelays().empty(); ++i) {
         const std::uint32_t delay = timers.pendingDelays().front();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         timers.advance(delay); // posts the step
-        const std::int64_t began = platform::SteadyNowNs();
+        const std::int64_t began = timing::SteadyNowNs();
         QCoreApplication::processEvents();
-        steps.push_back((platform::SteadyNowNs() - began) / 1e3);
+        steps.push_back((timing::SteadyNowNs() - began) / 1e3);
     }
     const std::uint64_t placed = form.Playback().TonesPlaced();
-    form.miClosePort->trigger();
+    form.closePortAction->trigger();
 
     std::vector<double> appends;
     for (int i = 0; i < 200; ++i) {
-        platform::PostMessage(form.Handle(), WM_KEYCHANGE, i % 2, i);
-        const std::int64_t began = platform::SteadyNowNs();
+        form.Events()->KeyChanged(i % 2 == 1, static_cast<std::uint32_t>(i));
+        const std::int64_t began = timing::SteadyNowNs();
         QCoreApplication::processEvents();
-        appends.push_back((platform::SteadyNowNs() - began) / 1e3);
+        appends.push_back((timing::SteadyNowNs() - began) / 1e3);
     }
     std::printf("log of %7d lines: one step %7.1f us, one recorded line %7.1f us (medians); "
                 "%zu steps placed %llu tones\n",
@@ -90,32 +91,33 @@ double CpuShareWhileRunning(QApplication& application, int ms) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::TApplication application(argc, argv);
+    ui::Application application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     for (int lines : {100, 10000, 1000000})
         MeasureCosts(lines);
 
-    platform::SystemTimers timers;
+    timing::SystemTimers timers;
     testing_support::FakeSerialPorts serial;
     testing_support::RecordedMessageBoxes messages;
-    platform::Mixer mixer(tone::Shape());
-    platform::PacedOutput output(mixer);
-    const platform::Services services{timers, serial, mixer, messages, "/nonexistent/"};
-    TMainForm form(nullptr, services);
+    timing::SteadyClock clock;
+    audio::ToneScheduler mixer(tone::Shape(), clock);
+    audio::PacedOutput output(mixer);
+    const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
+    ui::MainWindow form(nullptr, services);
     std::printf("processor time, idle:                   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.miOpenPort->trigger();
+    form.openPortAction->trigger();
     std::printf("processor time, recording, key still:   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.miClosePort->trigger();
+    form.closePortAction->trigger();
     std::string silence;
     for (int i = 0; i < 200; ++i)
         silence += std::to_string(i * 50) + "\t0\n";
-    form.edText->setPlainText(QString::fromStdString(silence));
-    form.miPlay->trigger();
+    form.logText->setPlainText(QString::fromStdString(silence));
+    form.playAction->trigger();
     std::printf("processor time, playing silence:        %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.miClosePort->trigger();
+    form.closePortAction->trigger();
     output.Stop();
     mixer.Shutdown();
     return 0;

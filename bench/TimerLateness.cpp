@@ -4,7 +4,7 @@
 // Prints lateness percentiles in microseconds, with and without a 1 ms period
 // request held, next to a plain sleep to the same deadlines (what the machine
 // itself allows), and the processor time used.
-#include "platform/SystemTimers.h"
+#include "timing/SystemTimers.h"
 
 #include "Figures.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<double> MeasureLateness(platform::SystemTimers& timers, int count) {
+std::vector<double> MeasureLateness(timing::SystemTimers& timers, int count) {
     std::mt19937 random(42);
     std::uniform_int_distribution<std::uint32_t> delays(1, 20);
     std::vector<double> lateness;
@@ -72,7 +72,7 @@ void Report(const char* label, const std::vector<double>& sorted) {
 } // namespace
 
 int main() {
-    platform::SystemTimers timers;
+    timing::SystemTimers timers;
     constexpr int kCount = 1000;
 
     const double cpuBefore = ProcessCpuSeconds();

@@ -8,7 +8,7 @@
 // bench_tone_flood [lines]   (default 10000, one a millisecond)
 #include "Figures.h"
 #include "WindowBench.h"
-#include "platform/PacedOutput.h"
+#include "audio/PacedOutput.h"
 
 #include <QAction>
 #include <QLabel>
@@ -53,25 +53,25 @@ Memory MemoryNow() {
 // Counts the tones that play each mix sample. A render goes tone by tone
 // through its period, so the counts are kept per sample in a ring far longer
 // than a period; everything but the peak belongs to the rendering thread.
-class OverlapTap final : public platform::MixTap {
+class OverlapTap final : public audio::MixTap {
 public:
-    void OnSample(platform::ToneId, std::int64_t index, std::uint8_t) override {
-        Slot& slot = FSlots[static_cast<std::size_t>(index) % FSlots.size()];
+    void OnSample(audio::ToneId, std::int64_t index, std::uint8_t) override {
+        Slot& slot = slots_[static_cast<std::size_t>(index) % slots_.size()];
         if (slot.index != index)
             slot = {index, 0};
-        if (++slot.tones > FPeak.load(std::memory_order_relaxed))
-            FPeak.store(slot.tones, std::memory_order_relaxed);
+        if (++slot.tones > peak_.load(std::memory_order_relaxed))
+            peak_.store(slot.tones, std::memory_order_relaxed);
     }
-    int Peak() const { return FPeak.load(std::memory_order_relaxed); }
-    void ResetPeak() { FPeak.store(0, std::memory_order_relaxed); }
+    int Peak() const { return peak_.load(std::memory_order_relaxed); }
+    void ResetPeak() { peak_.store(0, std::memory_order_relaxed); }
 
 private:
     struct Slot {
         std::int64_t index = -1;
         int tones = 0;
     };
-    std::array<Slot, 4096> FSlots{};
-    std::atomic<int> FPeak{0};
+    std::array<Slot, 4096> slots_{};
+    std::atomic<int> peak_{0};
 };
 
 } // namespace
@@ -79,27 +79,27 @@ private:
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10'000;
     WindowBench bench(argc, argv);
-    platform::Mixer& mixer = bench.Mixer;
+    audio::ToneScheduler& mixer = bench.Tones;
     OverlapTap tap;
     mixer.SetTap(&tap); // the paced output renders on an ordinary thread
-    platform::PacedOutput output(mixer);
-    TMainForm& form = bench.Window();
+    audio::PacedOutput output(mixer);
+    ui::MainWindow& form = bench.Window();
 
     std::string log;
     for (int i = 0; i < lines; ++i)
         log += std::to_string(i) + "\t1\n";
     log += std::to_string(lines) + "\t0\n";
-    form.edText->setPlainText(QString::fromStdString(log));
+    form.logText->setPlainText(QString::fromStdString(log));
 
     int peakTones = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         peakTones = std::max(peakTones, mixer.ActiveTones());
-        if (form.lbStatus->text() != QLatin1String("Playing"))
+        if (form.statusLabel->text() != QLatin1String("Playing"))
             QCoreApplication::exit(0);
     });
     auto play = [&] {
-        form.miPlay->trigger();
+        form.playAction->trigger();
         sample.start(1);
         bench.Application.exec();
         sample.stop();
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     std::printf("placed by the player: %llu\n",
                 static_cast<unsigned long long>(form.Playback().TonesPlaced()));
     std::printf("most at once: %d tones held (of %d), %d sounding in one sample\n", peakTones,
-                platform::Mixer::kMaxTones, tap.Peak());
+                audio::ToneScheduler::kMaxTones, tap.Peak());
     std::printf("refused: %llu, started late: %llu\n",
                 static_cast<unsigned long long>(mixer.RefusedTones() - refusedBefore),
                 static_cast<unsigned long long>(mixer.LateStarts() - lateBefore));

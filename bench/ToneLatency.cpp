@@ -18,13 +18,13 @@
 // reference then a PortAudio stream opened as the program opens its own,
 // after the program's is closed.
 #include "Figures.h"
-#include "ToneSynthesis.h"
 #include "WindowBench.h"
-#include "platform/AudioOutput.h"
-#include "platform/DelayLockedLoop.h"
-#include "platform/PacedOutput.h"
-#include "platform/PortAudioSettings.h"
-#include "platform/SteadyClock.h"
+#include "audio/AudioOutput.h"
+#include "audio/DelayLockedLoop.h"
+#include "audio/PacedOutput.h"
+#include "audio/PortAudioSettings.h"
+#include "timing/Clock.h"
+#include "tone/ToneSynthesis.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,12 +57,12 @@ constexpr auto kCpuSpan = 10s;
 
 // The stream settings of the program's outputs: PacedOutput's defaults, and
 // what PortAudioOutput.cpp opens and how it smooths the times it is given.
-constexpr int kMixSamplesPerPeriod = platform::portaudio_settings::kMixSamplesPerPeriod;
+constexpr int kMixSamplesPerPeriod = audio::portaudio_settings::kMixSamplesPerPeriod;
 constexpr int kPacedFactor = 6;
-constexpr double kSuggestedLatency = platform::portaudio_settings::kSuggestedLatency;
+constexpr double kSuggestedLatency = audio::portaudio_settings::kSuggestedLatency;
 constexpr double kLoopBandwidthHz = 0.5;
 constexpr double kPacedJitterPeriods = 1;
-constexpr double kDeviceJitterPeriods = platform::portaudio_settings::kOutputTimeJitterPeriods;
+constexpr double kDeviceJitterPeriods = audio::portaudio_settings::kOutputTimeJitterPeriods;
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
@@ -113,18 +113,18 @@ template <class Value> std::optional<std::int64_t> AwaitChange(Value value, std:
 class WakeLateness {
 public:
     WakeLateness() {
-        FLateness.reserve(100'000);
-        FThread = std::thread([this] {
+        lateness_.reserve(100'000);
+        thread_ = std::thread([this] {
             std::mt19937 random(5);
             std::uniform_int_distribution<int> delayUs(1'000, 20'000);
-            while (FRunning.load()) {
+            while (running_.load()) {
                 const auto delay = std::chrono::microseconds(delayUs(random));
-                const std::int64_t began = platform::SteadyNowNs();
+                const std::int64_t began = timing::SteadyNowNs();
                 std::this_thread::sleep_for(delay);
                 const std::int64_t late =
-                    platform::SteadyNowNs() - began - std::chrono::nanoseconds(delay).count();
-                if (FLateness.size() < FLateness.capacity())
-                    FLateness.push_back(Ms(late));
+                    timing::SteadyNowNs() - began - std::chrono::nanoseconds(delay).count();
+                if (lateness_.size() < lateness_.capacity())
+                    lateness_.push_back(Ms(late));
             }
         });
     }
@@ -134,17 +134,17 @@ public:
 
     // Ends the thread; its figures are then this thread's to read.
     const std::vector<double>& Stop() {
-        if (FThread.joinable()) {
-            FRunning.store(false);
-            FThread.join();
+        if (thread_.joinable()) {
+            running_.store(false);
+            thread_.join();
         }
-        return FLateness;
+        return lateness_;
     }
 
 private:
-    std::atomic<bool> FRunning{true};
-    std::vector<double> FLateness; // the sleeping thread's until Stop()
-    std::thread FThread;
+    std::atomic<bool> running_{true};
+    std::vector<double> lateness_; // the sleeping thread's until Stop()
+    std::thread thread_;
 };
 
 // Presses the key of the window's recording, from a thread of its own while
@@ -153,11 +153,11 @@ private:
 // once: the read, stamped on the watcher's thread, splits the path into the
 // wake-up of the watcher and what follows.
 Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
-    platform::Mixer& mixer = bench.Mixer;
+    audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     std::atomic<std::int64_t> readNs{0};
     serial.OnDsrRead(kPort,
-                     [&] { readNs.store(platform::SteadyNowNs(), std::memory_order_release); });
+                     [&] { readNs.store(timing::SteadyNowNs(), std::memory_order_release); });
     auto handledAfter = [&](std::int64_t edgeNs) {
         return AwaitChange(
             [&] {
@@ -175,7 +175,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
             ++result.presses;
             serial.AwaitChangesTaken(kPort);
             const std::int64_t startBefore = mixer.LatestStart();
-            const std::int64_t downNs = platform::SteadyNowNs();
+            const std::int64_t downNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, true);
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
             const auto downHandled = handledAfter(downNs);
@@ -193,7 +193,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
 
             serial.AwaitChangesTaken(kPort);
             const std::int64_t releaseBefore = mixer.LatestRelease();
-            const std::int64_t upNs = platform::SteadyNowNs();
+            const std::int64_t upNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, false);
             const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
             const auto upHandled = handledAfter(upNs);
@@ -228,89 +228,89 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
 class ReferenceTone {
 public:
     ReferenceTone(int factor, double jitterPeriods)
-        : FFactor(factor), FCycle(tone::kSamplesPerCycle * factor),
-          FLoop(static_cast<double>(kMixSamplesPerPeriod) / platform::Mixer::kRate,
+        : factor_(factor), cycle_(tone::kSamplesPerCycle * factor),
+          loop_(static_cast<double>(kMixSamplesPerPeriod) / audio::ToneScheduler::kRate,
                 kLoopBandwidthHz, jitterPeriods) {
-        for (int i = 0; i < FCycle; ++i)
-            FTable[static_cast<std::size_t>(i)] = static_cast<float>(
-                tone::kAmplitude / 128.0 * std::sin(2 * std::numbers::pi * i / FCycle));
+        for (int i = 0; i < cycle_; ++i)
+            table_[static_cast<std::size_t>(i)] = static_cast<float>(
+                tone::kAmplitude / 128.0 * std::sin(2 * std::numbers::pi * i / cycle_));
     }
 
-    int FramesPerPeriod() const { return kMixSamplesPerPeriod * FFactor; }
-    int OutputRate() const { return platform::Mixer::kRate * FFactor; }
+    int FramesPerPeriod() const { return kMixSamplesPerPeriod * factor_; }
+    int OutputRate() const { return audio::ToneScheduler::kRate * factor_; }
 
     // Real-time safe.
     void RenderPeriod(float* out, std::int64_t outputNs) {
-        const std::int64_t at = FLoop.Update(outputNs);
+        const std::int64_t at = loop_.Update(outputNs);
         const bool on = On.load(std::memory_order_acquire);
-        if (on != FSounding) {
-            FSounding = on;
-            FPhase = 0;
-            FEdgeNs.store(at, std::memory_order_relaxed);
-            FEdges.fetch_add(1, std::memory_order_release);
+        if (on != sounding_) {
+            sounding_ = on;
+            phase_ = 0;
+            edgeNs_.store(at, std::memory_order_relaxed);
+            edges_.fetch_add(1, std::memory_order_release);
         }
         for (int i = 0; i < FramesPerPeriod(); ++i) {
-            out[i] = FSounding ? FTable[static_cast<std::size_t>(FPhase)] : 0.0f;
-            FPhase = FPhase + 1 == FCycle ? 0 : FPhase + 1;
+            out[i] = sounding_ ? table_[static_cast<std::size_t>(phase_)] : 0.0f;
+            phase_ = phase_ + 1 == cycle_ ? 0 : phase_ + 1;
         }
-        FPeriods.fetch_add(1, std::memory_order_relaxed);
+        periods_.fetch_add(1, std::memory_order_relaxed);
     }
 
     // Edges taken, and the output time of the first period after the latest.
     std::int64_t Edges() const {
-        return static_cast<std::int64_t>(FEdges.load(std::memory_order_acquire));
+        return static_cast<std::int64_t>(edges_.load(std::memory_order_acquire));
     }
-    std::int64_t EdgeNs() const { return FEdgeNs.load(std::memory_order_relaxed); }
-    std::uint64_t Periods() const { return FPeriods.load(std::memory_order_relaxed); }
+    std::int64_t EdgeNs() const { return edgeNs_.load(std::memory_order_relaxed); }
+    std::uint64_t Periods() const { return periods_.load(std::memory_order_relaxed); }
 
     std::atomic<bool> On{false};
 
 private:
-    const int FFactor;
-    const int FCycle;
-    std::array<float, tone::kSamplesPerCycle * 12> FTable{};
-    platform::DelayLockedLoop FLoop;
+    const int factor_;
+    const int cycle_;
+    std::array<float, tone::kSamplesPerCycle * 12> table_{};
+    audio::DelayLockedLoop loop_;
     // The renderer's own.
-    bool FSounding = false;
-    int FPhase = 0;
-    std::atomic<std::uint64_t> FEdges{0};
-    std::atomic<std::int64_t> FEdgeNs{0};
-    std::atomic<std::uint64_t> FPeriods{0};
+    bool sounding_ = false;
+    int phase_ = 0;
+    std::atomic<std::uint64_t> edges_{0};
+    std::atomic<std::int64_t> edgeNs_{0};
+    std::atomic<std::uint64_t> periods_{0};
 };
 
 // Renders the reference as PacedOutput renders the mix: each period at its
 // own scheduled time, however late the thread wakes.
 class PacedReference {
 public:
-    explicit PacedReference(ReferenceTone& tone) : FTone(tone) {
-        FThread = std::thread([this] { Run(); });
+    explicit PacedReference(ReferenceTone& tone) : tone_(tone) {
+        thread_ = std::thread([this] { Run(); });
     }
     ~PacedReference() {
-        FRunning.store(false);
-        FThread.join();
+        running_.store(false);
+        thread_.join();
     }
     PacedReference(const PacedReference&) = delete;
     PacedReference& operator=(const PacedReference&) = delete;
 
 private:
     void Run() {
-        std::vector<float> period(static_cast<std::size_t>(FTone.FramesPerPeriod()));
-        const auto length = std::chrono::nanoseconds(std::int64_t{FTone.FramesPerPeriod()} *
-                                                     1'000'000'000 / FTone.OutputRate());
+        std::vector<float> period(static_cast<std::size_t>(tone_.FramesPerPeriod()));
+        const auto length = std::chrono::nanoseconds(std::int64_t{tone_.FramesPerPeriod()} *
+                                                     1'000'000'000 / tone_.OutputRate());
         auto next = std::chrono::steady_clock::now();
-        while (FRunning.load()) {
+        while (running_.load()) {
             std::this_thread::sleep_until(next);
             const std::int64_t scheduled =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch())
                     .count();
             next += length;
-            FTone.RenderPeriod(period.data(), scheduled);
+            tone_.RenderPeriod(period.data(), scheduled);
         }
     }
 
-    ReferenceTone& FTone;
-    std::atomic<bool> FRunning{true};
-    std::thread FThread;
+    ReferenceTone& tone_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
 };
 
 // The reference on the default device, opened with the program's parameters
@@ -319,67 +319,66 @@ class DeviceReference {
 public:
     DeviceReference() = default;
     ~DeviceReference() {
-        if (FStream != nullptr) {
-            Pa_StopStream(FStream);
-            Pa_CloseStream(FStream);
+        if (stream_ != nullptr) {
+            Pa_StopStream(stream_);
+            Pa_CloseStream(stream_);
         }
-        if (FInitialised)
+        if (initialised_)
             Pa_Terminate();
     }
     DeviceReference(const DeviceReference&) = delete;
     DeviceReference& operator=(const DeviceReference&) = delete;
 
     bool Open() {
-        platform::portaudio_settings::QuietAudioLibraries quiet;
-        FInitialised = Pa_Initialize() == paNoError;
-        if (!FInitialised)
+        audio::portaudio_settings::QuietAudioLibraries quiet;
+        initialised_ = Pa_Initialize() == paNoError;
+        if (!initialised_)
             return false;
         const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
         if (device == paNoDevice)
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        FTone = std::make_unique<ReferenceTone>(
-            platform::portaudio_settings::OutputFactor(info->defaultSampleRate),
-            kDeviceJitterPeriods);
+        tone_ = std::make_unique<ReferenceTone>(
+            audio::portaudio_settings::OutputFactor(info->defaultSampleRate), kDeviceJitterPeriods);
         PaStreamParameters output{};
         output.device = device;
         output.channelCount = 1;
         output.sampleFormat = paFloat32;
         output.suggestedLatency = kSuggestedLatency;
         PaStream* stream = nullptr;
-        if (Pa_OpenStream(&stream, nullptr, &output, FTone->OutputRate(),
-                          static_cast<unsigned long>(FTone->FramesPerPeriod()), paClipOff,
+        if (Pa_OpenStream(&stream, nullptr, &output, tone_->OutputRate(),
+                          static_cast<unsigned long>(tone_->FramesPerPeriod()), paClipOff,
                           &DeviceReference::Callback, this) != paNoError)
             return false;
-        FStream = stream;
-        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(FStream))
-            FStreamLatency = streamInfo->outputLatency;
-        return Pa_StartStream(FStream) == paNoError;
+        stream_ = stream;
+        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream_))
+            streamLatency_ = streamInfo->outputLatency;
+        return Pa_StartStream(stream_) == paNoError;
     }
 
-    ReferenceTone& Tone() { return *FTone; }
+    ReferenceTone& Tone() { return *tone_; }
 
 private:
     static int Callback(const void*, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
         auto* me = static_cast<DeviceReference*>(self);
         auto* out = static_cast<float*>(output);
-        if (static_cast<int>(frames) != me->FTone->FramesPerPeriod()) {
+        if (static_cast<int>(frames) != me->tone_->FramesPerPeriod()) {
             std::fill(out, out + frames, 0.0f);
             return paContinue;
         }
         double ahead = time->outputBufferDacTime - time->currentTime;
         if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
-            ahead = me->FStreamLatency;
-        me->FTone->RenderPeriod(out,
-                                platform::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
+            ahead = me->streamLatency_;
+        me->tone_->RenderPeriod(out,
+                                timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
         return paContinue;
     }
 
-    bool FInitialised = false;
-    std::unique_ptr<ReferenceTone> FTone;
-    PaStream* FStream = nullptr;
-    double FStreamLatency = kSuggestedLatency;
+    bool initialised_ = false;
+    std::unique_ptr<ReferenceTone> tone_;
+    PaStream* stream_ = nullptr;
+    double streamLatency_ = kSuggestedLatency;
 };
 
 Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
@@ -390,7 +389,7 @@ Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
             break;
         ++result.presses;
         const std::int64_t before = tone.Edges();
-        const std::int64_t downNs = platform::SteadyNowNs();
+        const std::int64_t downNs = timing::SteadyNowNs();
         tone.On.store(true, std::memory_order_release);
         if (AwaitChange([&] { return tone.Edges(); }, before))
             result.down.push_back(Ms(tone.EdgeNs() - downNs));
@@ -399,7 +398,7 @@ Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
         std::this_thread::sleep_for(press.hold);
 
         const std::int64_t beforeUp = tone.Edges();
-        const std::int64_t upNs = platform::SteadyNowNs();
+        const std::int64_t upNs = timing::SteadyNowNs();
         tone.On.store(false, std::memory_order_release);
         if (AwaitChange([&] { return tone.Edges(); }, beforeUp))
             result.up.push_back(Ms(tone.EdgeNs() - upNs));
@@ -449,30 +448,32 @@ double PercentOfCore(double cpuSeconds, double seconds) {
 // Runs the window's events for a while; the process's share of one core.
 double CpuShareOfEvents(QApplication& application, std::chrono::milliseconds span) {
     const double before = ProcessCpuSeconds();
-    const std::int64_t began = platform::SteadyNowNs();
+    const std::int64_t began = timing::SteadyNowNs();
     QTimer::singleShot(span, &application, [] { QCoreApplication::exit(0); });
     application.exec();
-    return PercentOfCore(ProcessCpuSeconds() - before, (platform::SteadyNowNs() - began) / 1e9);
+    return PercentOfCore(ProcessCpuSeconds() - before, (timing::SteadyNowNs() - began) / 1e9);
 }
 
 // The mixer and upsampler alone on a paced output of their own, with `held`
 // held tones; the time they take as a share of one core.
 double MixerShare(int held) {
-    platform::Mixer mixer(tone::Shape());
-    platform::PacedOutput output(mixer);
+    timing::SteadyClock clock;
+    audio::ToneScheduler mixer(tone::Shape(), clock);
+    audio::PacedOutput output(mixer);
     std::this_thread::sleep_for(200ms);
-    std::vector<platform::ToneId> tones;
+    std::vector<audio::ToneId> tones;
     for (int i = 0; i < held; ++i)
-        tones.push_back(mixer.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld));
+        tones.push_back(
+            mixer.Place(audio::ToneScheduler::kNextSample, audio::ToneScheduler::kHeld));
     while (mixer.ActiveTones() < held)
         std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(100ms);
     const std::int64_t renderBefore = output.RenderNs();
-    const std::int64_t began = platform::SteadyNowNs();
+    const std::int64_t began = timing::SteadyNowNs();
     std::this_thread::sleep_for(kCpuSpan);
     const double share = 100.0 * static_cast<double>(output.RenderNs() - renderBefore) /
-                         static_cast<double>(platform::SteadyNowNs() - began);
-    for (const platform::ToneId tone : tones)
+                         static_cast<double>(timing::SteadyNowNs() - began);
+    for (const audio::ToneId tone : tones)
         mixer.Stop(tone);
     while (mixer.HasWork())
         std::this_thread::sleep_for(1ms);
@@ -487,17 +488,17 @@ int main(int argc, char** argv) {
     const bool device = argc > 1 && std::strcmp(argv[1], "device") == 0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
-    platform::Mixer& mixer = bench.Mixer;
-    std::unique_ptr<platform::AudioOutput> output;
-    platform::PacedOutput* paced = nullptr;
+    audio::ToneScheduler& mixer = bench.Tones;
+    std::unique_ptr<audio::AudioOutput> output;
+    audio::PacedOutput* paced = nullptr;
     if (device) {
-        output = platform::OpenDefaultOutput(mixer);
+        output = audio::OpenDefaultOutput(mixer);
         if (!output->Running()) {
             std::printf("no output device\n");
             return 1;
         }
     } else {
-        auto standIn = std::make_unique<platform::PacedOutput>(mixer);
+        auto standIn = std::make_unique<audio::PacedOutput>(mixer);
         paced = standIn.get();
         output = std::move(standIn);
     }
@@ -507,14 +508,15 @@ int main(int argc, char** argv) {
                 device ? "device" : "paced", Ms(filterNs));
     // The mix clock ran on the steady clock before the output opened.
     const std::int64_t renderedAtOpen = mixer.RenderedSamples();
-    const std::int64_t settleBegan = platform::SteadyNowNs();
-    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; }, 2 * platform::Mixer::kRate);
+    const std::int64_t settleBegan = timing::SteadyNowNs();
+    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; },
+           2 * audio::ToneScheduler::kRate);
     std::printf("the output rendered %.2f s of mix in its first %.2f s\n",
                 static_cast<double>(mixer.RenderedSamples() - renderedAtOpen) /
-                    platform::Mixer::kRate,
-                (platform::SteadyNowNs() - settleBegan) / 1e9);
+                    audio::ToneScheduler::kRate,
+                (timing::SteadyNowNs() - settleBegan) / 1e9);
 
-    TMainForm& form = bench.Window();
+    ui::MainWindow& form = bench.Window();
     auto renderShare = [&](std::int64_t renderBefore, double seconds) {
         if (paced != nullptr)
             std::printf(" (mixer and upsampler: %.3f%%)",
@@ -531,8 +533,8 @@ int main(int argc, char** argv) {
     renderShare(renderBefore, spanSeconds);
 
     bench.Serial.SetDsr(kPort, false);
-    form.cbRealtimeMonitor->setChecked(true);
-    form.miOpenPort->trigger();
+    form.monitorCheck->setChecked(true);
+    form.openPortAction->trigger();
     bench.Serial.AwaitWaiter(kPort);
     renderBefore = paced != nullptr ? paced->RenderNs() : 0;
     std::printf("  recording, key still:                  %6.2f%%",
@@ -558,7 +560,7 @@ int main(int argc, char** argv) {
     const std::vector<double> oursWake = oursMachine.Stop();
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
-    form.miClosePort->trigger();
+    form.closePortAction->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool outputLost = !output->Running();
@@ -587,7 +589,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         Settle([&] { return static_cast<std::int64_t>(stream.Tone().Periods()); },
-               2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+               2 * audio::ToneScheduler::kRate / kMixSamplesPerPeriod);
         WakeLateness machine;
         reference = FlagFlips(stream.Tone(), presses);
         referenceWake = machine.Stop();
@@ -595,7 +597,7 @@ int main(int argc, char** argv) {
         ReferenceTone tone(kPacedFactor, kPacedJitterPeriods);
         PacedReference stream(tone);
         Settle([&] { return static_cast<std::int64_t>(tone.Periods()); },
-               2 * platform::Mixer::kRate / kMixSamplesPerPeriod);
+               2 * audio::ToneScheduler::kRate / kMixSamplesPerPeriod);
         WakeLateness machine;
         reference = FlagFlips(tone, presses);
         referenceWake = machine.Stop();

@@ -5,13 +5,13 @@
 // port, error boxes recorded instead of shown, and the tone scheduler with
 // the program's tone. The window is made on first use, once a benchmark has
 // attached its output and tap.
-#include "Main.h"
-#include "ToneSynthesis.h"
-#include "platform/Application.h"
-#include "platform/Mixer.h"
-#include "platform/SystemTimers.h"
+#include "audio/ToneScheduler.h"
 #include "support/FakeSerial.h"
 #include "support/RecordedMessageBoxes.h"
+#include "timing/SystemTimers.h"
+#include "tone/ToneSynthesis.h"
+#include "ui/Application.h"
+#include "ui/MainWindow.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,24 +26,24 @@ class WindowBench : private OffscreenPlatform {
 public:
     WindowBench(int& argc, char** argv) : Application(argc, argv) {
         // An error box would wait for a click nobody gives: the run says it and goes on.
-        platform::TApplication::SetExceptionSink([](const std::string& message) {
+        ui::Application::SetErrorSink([](const std::string& message) {
             std::fprintf(stderr, "error in an event handler: %s\n", message.c_str());
         });
     }
 
-    TMainForm& Window() {
-        if (!FWindow)
-            FWindow = std::make_unique<TMainForm>(
-                nullptr, platform::Services{Timers, Serial, Mixer, Messages, "/nonexistent/"});
-        return *FWindow;
+    ui::MainWindow& Window() {
+        if (!window_)
+            window_ = std::make_unique<ui::MainWindow>(
+                nullptr, ui::Services{Timers, Serial, Tones, Messages, "/nonexistent/"});
+        return *window_;
     }
 
-    platform::TApplication Application;
-    platform::SystemTimers Timers;
+    ui::Application Application;
+    timing::SystemTimers Timers;
     testing_support::FakeSerialPorts Serial;
     testing_support::RecordedMessageBoxes Messages;
-    platform::Mixer Mixer{tone::Shape()};
+    audio::ToneScheduler Tones{tone::Shape(), Timers};
 
 private:
-    std::unique_ptr<TMainForm> FWindow;
+    std::unique_ptr<ui::MainWindow> window_;
 };

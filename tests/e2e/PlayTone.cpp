@@ -5,9 +5,10 @@
 //
 // play_tone MS          a timed tone of MS milliseconds
 // play_tone held MS     a sidetone held for MS milliseconds, then stopped
-#include "ToneSynthesis.h"
-#include "platform/AudioOutput.h"
-#include "platform/Mixer.h"
+#include "audio/AudioOutput.h"
+#include "audio/ToneScheduler.h"
+#include "timing/Clock.h"
+#include "tone/ToneSynthesis.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,9 +19,10 @@
 int main(int argc, char** argv) {
     const bool held = argc > 1 && std::string(argv[1]) == "held";
     const int durationMs = argc > (held ? 2 : 1) ? std::atoi(argv[held ? 2 : 1]) : 100;
-    platform::Mixer mixer(tone::Shape());
+    timing::SteadyClock clock;
+    audio::ToneScheduler mixer(tone::Shape(), clock);
     const auto started = std::chrono::steady_clock::now();
-    auto output = platform::OpenDefaultOutput(mixer);
+    auto output = audio::OpenDefaultOutput(mixer);
     const double openMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
@@ -29,17 +31,18 @@ int main(int argc, char** argv) {
     // The program opens its stream at start-up, long before the first tone;
     // likewise let this stream run steadily before playing.
     const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output->Running() && mixer.RenderedSamples() < platform::Mixer::kRate &&
+    while (output->Running() && mixer.RenderedSamples() < audio::ToneScheduler::kRate &&
            std::chrono::steady_clock::now() < settleUntil)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     if (held) {
-        const platform::ToneId tone =
-            mixer.Place(platform::Mixer::kNextSample, platform::Mixer::kHeld);
+        const audio::ToneId tone =
+            mixer.Place(audio::ToneScheduler::kNextSample, audio::ToneScheduler::kHeld);
         std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
         mixer.Stop(tone);
     } else {
-        mixer.Place(platform::Mixer::kNextSample, tone::PlanTimed(durationMs).SustainSamples());
+        mixer.Place(audio::ToneScheduler::kNextSample,
+                    tone::PlanTimed(durationMs).SustainSamples());
     }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (mixer.HasWork() && std::chrono::steady_clock::now() < limit)

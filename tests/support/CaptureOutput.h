@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioOutput.h"
-#include "platform/Mixer.h"
+#include "audio/AudioOutput.h"
+#include "audio/ToneScheduler.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,29 +21,30 @@ namespace testing_support {
 // test says so (Advance), on the test's thread, so the mix clock moves only
 // with the test. It can be made to fail: stop rendering for good, as a
 // stream whose server went away.
-class CaptureOutput final : public platform::MixTap, public platform::AudioOutput {
+class CaptureOutput final : public audio::MixTap, public audio::AudioOutput {
 public:
     static constexpr int kBlock = 80;
 
     enum class Pace { RealTime, Manual };
 
-    explicit CaptureOutput(platform::Mixer& mixer, Pace pace = Pace::RealTime) : FMixer(mixer) {
-        FMixer.SetTap(this);
-        FMixer.SetOutputRunning(true);
+    explicit CaptureOutput(audio::ToneScheduler& mixer, Pace pace = Pace::RealTime)
+        : mixer_(mixer) {
+        mixer_.SetTap(this);
+        mixer_.SetOutputRunning(true);
         if (pace == Pace::RealTime)
-            FThread = std::thread([this] { Run(); });
+            thread_ = std::thread([this] { Run(); });
     }
     ~CaptureOutput() override {
         Stop();
-        FMixer.SetTap(nullptr);
+        mixer_.SetTap(nullptr);
     }
 
     // --- The output's side ---
-    bool Running() const override { return !FStopped.load() && !FFailed.load(); }
+    bool Running() const override { return !stopped_.load() && !failed_.load(); }
     void Stop() override {
-        FStopped.store(true);
+        stopped_.store(true);
         EndThread();
-        FMixer.SetOutputRunning(false);
+        mixer_.SetOutputRunning(false);
     }
     std::int64_t OutputLatencyNs() const override { return 0; }
 
@@ -57,49 +58,49 @@ public:
             samples -= count;
         }
     }
-    void AdvanceMs(std::int64_t ms) { Advance(ms * platform::Mixer::kRate / 1000); }
+    void AdvanceMs(std::int64_t ms) { Advance(ms * audio::ToneScheduler::kRate / 1000); }
 
     // Keeps nothing from now on (call while no tone sounds), so a test can
     // watch the program's own memory.
     void KeepNothing() {
-        FMixer.SetTap(nullptr);
-        FKeepMix.store(false);
+        mixer_.SetTap(nullptr);
+        keepMix_.store(false);
     }
     // Keeps the tones' samples but not the mix (for very long runs).
-    void KeepNoMix() { FKeepMix.store(false); }
+    void KeepNoMix() { keepMix_.store(false); }
     // Renders nothing more, without telling the mixer.
-    void Fail() { FFailed.store(true); }
+    void Fail() { failed_.store(true); }
 
-    void OnSample(platform::ToneId tone, std::int64_t index, std::uint8_t sample) override {
-        std::lock_guard lock(FMutex);
-        auto& played = FTones[tone];
+    void OnSample(audio::ToneId tone, std::int64_t index, std::uint8_t sample) override {
+        std::lock_guard lock(mutex_);
+        auto& played = tones_[tone];
         if (played.samples.empty())
             played.first = index;
         played.samples.push_back(sample);
     }
 
     // The tones played so far, in the order they were placed.
-    std::vector<platform::ToneId> Tones() {
-        std::lock_guard lock(FMutex);
-        std::vector<platform::ToneId> tones;
-        for (const auto& [tone, played] : FTones)
+    std::vector<audio::ToneId> Tones() {
+        std::lock_guard lock(mutex_);
+        std::vector<audio::ToneId> tones;
+        for (const auto& [tone, played] : tones_)
             tones.push_back(tone);
         return tones;
     }
-    std::vector<std::uint8_t> Samples(platform::ToneId tone) {
-        std::lock_guard lock(FMutex);
-        return FTones[tone].samples;
+    std::vector<std::uint8_t> Samples(audio::ToneId tone) {
+        std::lock_guard lock(mutex_);
+        return tones_[tone].samples;
     }
     // The mix sample at which a tone's first sample played; -1 if it never did.
-    std::int64_t FirstSample(platform::ToneId tone) {
-        std::lock_guard lock(FMutex);
-        const auto it = FTones.find(tone);
-        return it == FTones.end() ? -1 : it->second.first;
+    std::int64_t FirstSample(audio::ToneId tone) {
+        std::lock_guard lock(mutex_);
+        const auto it = tones_.find(tone);
+        return it == tones_.end() ? -1 : it->second.first;
     }
     // The mixed stream, as the output got it.
     std::vector<float> Mix() {
-        std::lock_guard lock(FMutex);
-        return FMix;
+        std::lock_guard lock(mutex_);
+        return mix_;
     }
 
 private:
@@ -109,39 +110,39 @@ private:
     };
 
     void EndThread() {
-        FStop.store(true);
-        if (FThread.joinable())
-            FThread.join();
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
     }
 
     void RenderBlock(int count) {
         float block[kBlock] = {};
-        FMixer.Render(block, count);
-        if (FKeepMix.load()) {
-            std::lock_guard lock(FMutex);
-            FMix.insert(FMix.end(), block, block + count);
+        mixer_.Render(block, count);
+        if (keepMix_.load()) {
+            std::lock_guard lock(mutex_);
+            mix_.insert(mix_.end(), block, block + count);
         }
     }
 
     void Run() {
         auto next = std::chrono::steady_clock::now();
-        while (!FStop.load()) {
-            if (!FFailed.load())
+        while (!stop_.load()) {
+            if (!failed_.load())
                 RenderBlock(kBlock);
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
     }
 
-    platform::Mixer& FMixer;
-    std::atomic<bool> FStop{false};    // ends the rendering thread
-    std::atomic<bool> FStopped{false}; // the output is stopped for good
-    std::atomic<bool> FFailed{false};
-    std::atomic<bool> FKeepMix{true};
-    std::mutex FMutex;
-    std::map<platform::ToneId, Played> FTones;
-    std::vector<float> FMix;
-    std::thread FThread;
+    audio::ToneScheduler& mixer_;
+    std::atomic<bool> stop_{false};    // ends the rendering thread
+    std::atomic<bool> stopped_{false}; // the output is stopped for good
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> keepMix_{true};
+    std::mutex mutex_;
+    std::map<audio::ToneId, Played> tones_;
+    std::vector<float> mix_;
+    std::thread thread_;
 };
 
 } // namespace testing_support

@@ -302,19 +302,4 @@ void WithoutModemWait() {
     modem.NoModemWait = true;
 }
 
-std::string ReadWritten() {
-    Modem& modem = TheModem();
-    std::lock_guard lock(modem.Mutex);
-    std::string written;
-    char buffer[256];
-    pollfd ready{modem.Master, POLLIN, 0};
-    while (modem.Master >= 0 && ::poll(&ready, 1, 50) > 0) {
-        const ssize_t got = ::read(modem.Master, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        written.append(buffer, static_cast<std::size_t>(got));
-    }
-    return written;
-}
-
 } // namespace fake_modem

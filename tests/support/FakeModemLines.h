@@ -16,12 +16,11 @@ void UsePath(const std::string& path); // also resets every line
 void SetDsr(bool level);               // a change: counted, wakes the waiter
 bool Dtr();
 bool LowLatencyRequested();
-int Speed();               // the pty's output speed in baud, -1 if unknown
-bool LocalAndReceiving();  // CLOCAL and CREAD set
-int Waiters();             // threads inside TIOCMIWAIT now
-int WaitCalls();           // TIOCMIWAIT calls so far
-void Unplug();             // every modem ioctl fails with EIO from now on
-void WithoutModemWait();   // TIOCMIWAIT and TIOCGICOUNT answer ENOTTY, as cp210x
-std::string ReadWritten(); // what the program wrote to the port so far
+int Speed();              // the pty's output speed in baud, -1 if unknown
+bool LocalAndReceiving(); // CLOCAL and CREAD set
+int Waiters();            // threads inside TIOCMIWAIT now
+int WaitCalls();          // TIOCMIWAIT calls so far
+void Unplug();            // every modem ioctl fails with EIO from now on
+void WithoutModemWait();  // TIOCMIWAIT and TIOCGICOUNT answer ENOTTY, as cp210x
 
 } // namespace fake_modem

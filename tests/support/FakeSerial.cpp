@@ -4,77 +4,67 @@ namespace testing_support {
 
 namespace {
 
-class FakeLine final : public platform::SerialLine {
+class FakeLine final : public key::SerialLine {
 public:
     explicit FakeLine(std::shared_ptr<FakeSerialPorts::Device> device)
-        : FDevice(std::move(device)) {
-        FSeenChanges = FDevice->Changes;
+        : device_(std::move(device)) {
+        seenChanges_ = device_->Changes;
     }
     ~FakeLine() override { Close(); }
 
     bool ApplyLineSettings() override {
-        std::lock_guard lock(FDevice->Mutex);
-        if (FClosed)
+        std::lock_guard lock(device_->Mutex);
+        if (closed_)
             return false;
-        FDevice->Dtr = true;
+        device_->Dtr = true;
         return true;
     }
 
     bool WaitDsrChange() override {
-        std::unique_lock lock(FDevice->Mutex);
-        ++FDevice->WaitCalls;
-        ++FDevice->Waiters;
-        FDevice->ChangesSeenByWaiter = FSeenChanges;
-        FDevice->Changed.notify_all();
-        FDevice->Changed.wait(lock, [&] {
-            return FClosed || FDevice->Unplugged || FDevice->Changes != FSeenChanges;
+        std::unique_lock lock(device_->Mutex);
+        ++device_->WaitCalls;
+        ++device_->Waiters;
+        device_->ChangesSeenByWaiter = seenChanges_;
+        device_->Changed.notify_all();
+        device_->Changed.wait(lock, [&] {
+            return closed_ || device_->Unplugged || device_->Changes != seenChanges_;
         });
-        --FDevice->Waiters;
-        if (FClosed || FDevice->Unplugged)
+        --device_->Waiters;
+        if (closed_ || device_->Unplugged)
             return false;
-        FSeenChanges = FDevice->Changes;
-        ++FDevice->Reports;
+        seenChanges_ = device_->Changes;
+        ++device_->Reports;
         return true;
     }
 
     bool Dsr() override {
         std::function<void()> hook;
         {
-            std::lock_guard lock(FDevice->Mutex);
-            hook = FDevice->BeforeDsrRead;
+            std::lock_guard lock(device_->Mutex);
+            hook = device_->BeforeDsrRead;
         }
         if (hook)
             hook();
-        std::lock_guard lock(FDevice->Mutex);
-        return !FClosed && !FDevice->Unplugged && FDevice->Dsr;
-    }
-
-    int Write(const void*, int length) override {
-        std::lock_guard lock(FDevice->Mutex);
-        return FClosed || FDevice->Unplugged ? -1 : length;
-    }
-
-    int Read(void*, int, int) override {
-        std::lock_guard lock(FDevice->Mutex);
-        return FClosed || FDevice->Unplugged ? -1 : 0; // nothing ever arrives
+        std::lock_guard lock(device_->Mutex);
+        return !closed_ && !device_->Unplugged && device_->Dsr;
     }
 
     void Purge() override {}
 
     void Close() override {
-        std::lock_guard lock(FDevice->Mutex);
-        if (FClosed)
+        std::lock_guard lock(device_->Mutex);
+        if (closed_)
             return;
-        FClosed = true;
-        FDevice->Dtr = false;
-        --FDevice->OpenLines;
-        FDevice->Changed.notify_all();
+        closed_ = true;
+        device_->Dtr = false;
+        --device_->OpenLines;
+        device_->Changed.notify_all();
     }
 
 private:
-    const std::shared_ptr<FakeSerialPorts::Device> FDevice;
-    bool FClosed = false;           // guarded by the device's mutex
-    unsigned long FSeenChanges = 0; // guarded by the device's mutex
+    const std::shared_ptr<FakeSerialPorts::Device> device_;
+    bool closed_ = false;           // guarded by the device's mutex
+    unsigned long seenChanges_ = 0; // guarded by the device's mutex
 };
 
 } // namespace
@@ -86,8 +76,8 @@ template <class Use> auto FakeSerialPorts::Locked(int port, Use use) {
 }
 
 std::shared_ptr<FakeSerialPorts::Device> FakeSerialPorts::DeviceOf(int port) {
-    std::lock_guard lock(FMutex);
-    auto& device = FDevices[port];
+    std::lock_guard lock(mutex_);
+    auto& device = devices_[port];
     if (!device)
         device = std::make_shared<Device>();
     return device;
@@ -97,7 +87,7 @@ std::string FakeSerialPorts::DevicePath(int portNumber) const {
     return portNumber > 0 ? "fake:COM" + std::to_string(portNumber) : std::string();
 }
 
-std::unique_ptr<platform::SerialLine> FakeSerialPorts::Open(int portNumber) {
+std::unique_ptr<key::SerialLine> FakeSerialPorts::Open(int portNumber) {
     if (portNumber <= 0)
         return nullptr;
     const auto device = DeviceOf(portNumber);

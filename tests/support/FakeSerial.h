@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SerialPort.h"
+#include "key/SerialLine.h"
 
 #include <condition_variable>
 #include <functional>
@@ -15,10 +15,10 @@ namespace testing_support {
 // counted; a line's wait returns when the count moved since its previous wait,
 // as the kernel's change counters make it, so changes between waits are not
 // lost and several quick ones are reported once, with the level read after.
-class FakeSerialPorts final : public platform::SerialPorts {
+class FakeSerialPorts final : public key::SerialPorts {
 public:
     std::string DevicePath(int portNumber) const override;
-    std::unique_ptr<platform::SerialLine> Open(int portNumber) override;
+    std::unique_ptr<key::SerialLine> Open(int portNumber) override;
 
     // What a test controls and sees of port n.
     void SetDsr(int port, bool level);
@@ -48,8 +48,8 @@ private:
     // Runs use(device) under the device's lock and returns what it returns.
     template <class Use> auto Locked(int port, Use use);
 
-    std::mutex FMutex; // guards FDevices
-    std::map<int, std::shared_ptr<Device>> FDevices;
+    std::mutex mutex_; // guards devices_
+    std::map<int, std::shared_ptr<Device>> devices_;
 };
 
 struct FakeSerialPorts::Device {

@@ -14,25 +14,25 @@ namespace testing_support {
 class FilePermissionsApply {
 public:
     FilePermissionsApply() {
-        FHeader.version = _LINUX_CAPABILITY_VERSION_3;
-        FHeader.pid = 0;
-        if (::syscall(SYS_capget, &FHeader, FSaved) != 0)
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
             return;
-        __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
         reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        FActive = ::syscall(SYS_capset, &FHeader, reduced) == 0;
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
     }
     ~FilePermissionsApply() {
-        if (FActive)
-            ::syscall(SYS_capset, &FHeader, FSaved);
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
     }
     FilePermissionsApply(const FilePermissionsApply&) = delete;
     FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
 
 private:
-    __user_cap_header_struct FHeader{};
-    __user_cap_data_struct FSaved[2]{};
-    bool FActive = false;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
 };
 
 } // namespace testing_support

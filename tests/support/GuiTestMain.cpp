@@ -1,6 +1,6 @@
 // Test entry for suites that drive real widgets: one application object for
 // the whole run, errors recorded rather than shown in a blocking box.
-#include "platform/Application.h"
+#include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +43,12 @@ protected:
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QtDefaultHandler = qInstallMessageHandler(QuietMessages);
-    platform::TApplication application(argc, argv);
+    ui::Application application(argc, argv);
 #if defined(__SANITIZE_THREAD__)
     NoDrawing noDrawing;
     application.installEventFilter(&noDrawing);
 #endif
-    platform::TApplication::SetExceptionSink(
+    ui::Application::SetErrorSink(
         [](const std::string& message) { ADD_FAILURE() << "unexpected error box: " << message; });
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MultimediaTimers.h"
+#include "timing/Timers.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,87 +15,89 @@ namespace testing_support {
 
 // A clock that moves only when a test says so, and one-shot timers that fire
 // on the test's thread as advance() passes their deadlines, in deadline order.
-class ManualTimers final : public platform::MultimediaTimers {
+class ManualTimers final : public timing::Timers {
 public:
-    explicit ManualTimers(std::uint32_t start = 1000) : FNow(start) {}
+    explicit ManualTimers(std::uint32_t start = 1000) : start_(start), now_(start) {}
 
-    std::uint32_t now() const override { return FNow.load(); }
-    void set(std::uint32_t ms) { FNow.store(ms); }
+    std::uint32_t now() const override { return now_.load(); }
+    // The same time in nanoseconds, counted from the start without wrapping.
+    std::int64_t NowNs() const override {
+        return (start_ + static_cast<std::int64_t>(elapsedMs_.load())) * 1'000'000;
+    }
+    void set(std::uint32_t ms) { now_.store(ms); }
 
-    void beginPeriod() override { ++FHeldPeriods; }
-    void endPeriod() override { --FHeldPeriods; }
-    int heldPeriods() const override { return FHeldPeriods.load(); }
+    void beginPeriod() override { ++heldPeriods_; }
+    void endPeriod() override { --heldPeriods_; }
+    int heldPeriods() const override { return heldPeriods_.load(); }
 
-    platform::TimerId startOneShot(std::uint32_t delayMs, std::function<void()> callback) override {
-        std::lock_guard lock(FMutex);
-        const platform::TimerId id = FNextId++;
+    timing::TimerId startOneShot(std::uint32_t delayMs, std::function<void()> callback) override {
+        std::lock_guard lock(mutex_);
+        const timing::TimerId id = nextId_++;
         // Deadlines are kept as 64-bit offsets from the start so that a test
         // may run the 32-bit clock across its wrap.
-        FPending.emplace(FElapsed + delayMs, Pending{id, delayMs, std::move(callback)});
+        pending_.emplace(elapsed_ + delayMs, Pending{id, delayMs, std::move(callback)});
         return id;
     }
 
-    bool cancel(platform::TimerId id) override {
-        std::lock_guard lock(FMutex);
-        for (auto it = FPending.begin(); it != FPending.end(); ++it) {
+    bool cancel(timing::TimerId id) override {
+        std::lock_guard lock(mutex_);
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
             if (it->second.id == id) {
-                FPending.erase(it);
+                pending_.erase(it);
                 return true;
             }
         }
         return false;
     }
 
-    // Sleeps for real: threads that poll (the tone threads) must not move
-    // the clock the test moves by hand.
-    void sleep(std::uint32_t delayMs) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    }
-
     // Moves the clock forward by ms, firing every timer that falls due on the way.
     void advance(std::uint32_t ms) {
-        const std::uint64_t target = FElapsed + ms;
+        const std::uint64_t target = elapsed_ + ms;
         for (;;) {
             Pending due;
             {
-                std::lock_guard lock(FMutex);
-                if (FPending.empty() || FPending.begin()->first > target)
+                std::lock_guard lock(mutex_);
+                if (pending_.empty() || pending_.begin()->first > target)
                     break;
-                auto first = FPending.begin();
-                FNow.fetch_add(static_cast<std::uint32_t>(first->first - FElapsed));
-                FElapsed = first->first;
+                auto first = pending_.begin();
+                now_.fetch_add(static_cast<std::uint32_t>(first->first - elapsed_));
+                elapsed_ = first->first;
+                elapsedMs_.store(elapsed_);
                 due = std::move(first->second);
-                FPending.erase(first);
+                pending_.erase(first);
             }
             due.callback();
         }
-        std::lock_guard lock(FMutex);
-        FNow.fetch_add(static_cast<std::uint32_t>(target - FElapsed));
-        FElapsed = target;
+        std::lock_guard lock(mutex_);
+        now_.fetch_add(static_cast<std::uint32_t>(target - elapsed_));
+        elapsed_ = target;
+        elapsedMs_.store(elapsed_);
     }
 
     // The delays of the timers still pending, in deadline order.
     std::vector<std::uint32_t> pendingDelays() const {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(mutex_);
         std::vector<std::uint32_t> delays;
-        for (const auto& entry : FPending)
+        for (const auto& entry : pending_)
             delays.push_back(entry.second.delayMs);
         return delays;
     }
 
 private:
     struct Pending {
-        platform::TimerId id = platform::kNoTimer;
+        timing::TimerId id = timing::kNoTimer;
         std::uint32_t delayMs = 0;
         std::function<void()> callback;
     };
 
-    std::atomic<std::uint32_t> FNow;
-    std::atomic<int> FHeldPeriods{0};
-    mutable std::mutex FMutex;
-    std::uint64_t FElapsed = 0; // guarded by FMutex
-    platform::TimerId FNextId = 1;
-    std::multimap<std::uint64_t, Pending> FPending;
+    const std::int64_t start_;
+    std::atomic<std::uint32_t> now_;
+    std::atomic<std::uint64_t> elapsedMs_{0}; // elapsed_, for NowNs() from any thread
+    std::atomic<int> heldPeriods_{0};
+    mutable std::mutex mutex_;
+    std::uint64_t elapsed_ = 0; // guarded by mutex_
+    timing::TimerId nextId_ = 1;
+    std::multimap<std::uint64_t, Pending> pending_;
 };
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <string>
 #include <vector>
@@ -8,7 +8,7 @@
 namespace testing_support {
 
 // Message boxes that are noted instead of shown, with their owners.
-class RecordedMessageBoxes final : public platform::MessageBoxes {
+class RecordedMessageBoxes final : public ui::MessageBoxes {
 public:
     struct Box {
         QWidget* owner;

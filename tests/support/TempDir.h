@@ -16,19 +16,19 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "tappolog-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(FPath, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     // The path of a name inside the directory; Path("") is the directory with a trailing "/".
-    std::string Path(const std::string& name) const { return (FPath / name).string(); }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
 
     void Write(const std::string& name, const std::string& content) const {
         std::ofstream(Path(name), std::ios::binary) << content;
@@ -39,12 +39,12 @@ public:
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
     std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(FPath),
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
                                                       std::filesystem::directory_iterator()));
     }
 
 private:
-    std::filesystem::path FPath;
+    std::filesystem::path path_;
 };
 
 } // namespace testing_support

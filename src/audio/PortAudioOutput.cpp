@@ -1,0 +1,128 @@
+#include "audio/AudioOutput.h"
+#include "audio/MixRenderer.h"
+#include "audio/OutputWatchdog.h"
+#include "audio/PortAudioSettings.h"
+#include "timing/Clock.h"
+
+#include <portaudio.h>
+
+namespace audio {
+
+namespace {
+
+using namespace portaudio_settings;
+
+class PortAudioOutput final : public AudioOutput {
+public:
+    explicit PortAudioOutput(ToneScheduler& mixer) : mixer_(mixer) {}
+    ~PortAudioOutput() override {
+        Stop();
+        if (initialised_)
+            Pa_Terminate();
+    }
+
+    bool Open() {
+        QuietAudioLibraries quiet;
+        initialised_ = Pa_Initialize() == paNoError;
+        if (!initialised_)
+            return false;
+        const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+        if (device == paNoDevice)
+            return false;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        renderer_ = std::make_unique<MixRenderer>(mixer_, OutputFactor(info->defaultSampleRate),
+                                                  kMixSamplesPerPeriod, kOutputTimeJitterPeriods);
+        PaStreamParameters output{};
+        output.device = device;
+        output.channelCount = 1;
+        output.sampleFormat = paFloat32;
+        output.suggestedLatency = kSuggestedLatency;
+        if (Pa_OpenStream(&stream_, nullptr, &output, renderer_->OutputRate(),
+                          static_cast<unsigned long>(renderer_->FramesPerPeriod()), paClipOff,
+                          &PortAudioOutput::Callback, this) != paNoError) {
+            stream_ = nullptr;
+            return false;
+        }
+        if (const PaStreamInfo* stream = Pa_GetStreamInfo(stream_))
+            streamLatency_ = stream->outputLatency;
+        mixer_.SetOutputRunning(true);
+        if (Pa_StartStream(stream_) != paNoError) {
+            mixer_.SetOutputRunning(false);
+            return false;
+        }
+        watchdog_ = std::make_unique<OutputWatchdog>(
+            mixer_, [stream = stream_] { return Pa_IsStreamActive(stream) == 1; });
+        return true;
+    }
+
+    bool Running() const override {
+        return stream_ != nullptr && !(watchdog_ && watchdog_->OutputLost());
+    }
+
+    // The published times are already output times; only the filter adds.
+    std::int64_t OutputLatencyNs() const override { return renderer_ ? renderer_->DelayNs() : 0; }
+
+    void Stop() override {
+        if (stream_ == nullptr)
+            return;
+        const bool lost = watchdog_ && watchdog_->OutputLost();
+        watchdog_.reset();
+        // A stream that died is not drained: it would never finish.
+        if (lost)
+            Pa_AbortStream(stream_);
+        else
+            Pa_StopStream(stream_);
+        Pa_CloseStream(stream_);
+        stream_ = nullptr;
+        mixer_.SetOutputRunning(false);
+    }
+
+private:
+    // The audio callback: no locks, no allocation, no blocking, no logging.
+    static int Callback(const void*, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
+        auto* me = static_cast<PortAudioOutput*>(self);
+        auto* out = static_cast<float*>(output);
+        if (static_cast<int>(frames) != me->renderer_->FramesPerPeriod()) {
+            for (unsigned long i = 0; i < frames; ++i)
+                out[i] = 0.0f; // never happens with a fixed period; stay silent if it does
+            return paContinue;
+        }
+        // The stream says when this buffer reaches the converter; on the
+        // steady clock that is now plus the same distance. Through a sound
+        // server callbacks come in bursts, but these times keep the device's pace.
+        double ahead = time->outputBufferDacTime - time->currentTime;
+        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
+            ahead = me->streamLatency_;
+        me->renderer_->RenderPeriod(out,
+                                    timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
+        return paContinue;
+    }
+
+    ToneScheduler& mixer_;
+    bool initialised_ = false;
+    std::unique_ptr<MixRenderer> renderer_;
+    PaStream* stream_ = nullptr;
+    std::unique_ptr<OutputWatchdog> watchdog_; // while the stream runs
+    double streamLatency_ = kSuggestedLatency; // seconds, as the stream reports it
+};
+
+class NoOutput final : public AudioOutput {
+public:
+    bool Running() const override { return false; }
+    void Stop() override {}
+    std::int64_t OutputLatencyNs() const override { return 0; }
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> OpenDefaultOutput(ToneScheduler& mixer) {
+    auto output = std::make_unique<PortAudioOutput>(mixer);
+    if (output->Open())
+        return output;
+    output.reset();
+    mixer.SetOutputRunning(false);
+    return std::make_unique<NoOutput>();
+}
+
+} // namespace audio

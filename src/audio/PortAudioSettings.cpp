@@ -1,0 +1,44 @@
+#include "audio/PortAudioSettings.h"
+
+#include "audio/ToneScheduler.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace audio {
+
+namespace portaudio_settings {
+
+namespace {
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+} // namespace
+
+int OutputFactor(double deviceRate) {
+    const double factor = std::round(deviceRate / ToneScheduler::kRate);
+    if (factor >= 1 && factor <= 12 && std::abs(factor * ToneScheduler::kRate - deviceRate) < 1)
+        return static_cast<int>(factor);
+    return 6; // 48000 Hz, which every server takes
+}
+
+QuietAudioLibraries::QuietAudioLibraries() : savedStderr_(::dup(STDERR_FILENO)) {
+    snd_lib_error_set_handler(IgnoreAlsaMessage);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+}
+
+QuietAudioLibraries::~QuietAudioLibraries() {
+    if (savedStderr_ >= 0) {
+        ::dup2(savedStderr_, STDERR_FILENO);
+        ::close(savedStderr_);
+    }
+}
+
+} // namespace portaudio_settings
+
+} // namespace audio

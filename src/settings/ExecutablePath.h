@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace settings {
+
+// The directory of the running executable, with its trailing "/", whatever
+// the working directory is.
+std::string ExecutableDirectory();
+
+} // namespace settings

@@ -1,0 +1,134 @@
+#include "ui/MainWindow.h"
+
+#include "audio/ToneScheduler.h"
+#include "tone/ToneSynthesis.h"
+#include "ui/Application.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace ui {
+
+MainWindow::MainWindow(QWidget* parent, const Services& services)
+    : WindowBase(parent), services_(services), sidetone_(services.tones),
+      recording_(services.serialPorts, services.timers, sidetone_, *Events()),
+      player_(services.tones, services.timers) {
+    BuildLayout();
+    BuildMenu();
+    ConnectCommands();
+    // The settings are read once every control has its initial value.
+    Application::Guarded([this] { LoadSettings(); });
+}
+
+MainWindow::~MainWindow() {
+    StopRecording();
+    // A playback still running ends here: its pending step never reaches a
+    // window that is gone, and its period request is returned.
+    CancelPendingStep();
+    if (playing_)
+        services_.timers.endPeriod();
+    player_.Stop();
+}
+
+void MainWindow::ConnectCommands() {
+    // Every command runs guarded: an exception it raises is shown, and the
+    // program carries on.
+    const auto on = [this](auto* source, auto signal, void (MainWindow::*command)()) {
+        connect(source, signal, this,
+                [this, command] { Application::Guarded([this, command] { (this->*command)(); }); });
+    };
+    on(exitAction, &QAction::triggered, &MainWindow::Exit);
+    on(openPortAction, &QAction::triggered, &MainWindow::OpenPort);
+    on(openPortButton, &QPushButton::clicked, &MainWindow::OpenPort);
+    on(closePortAction, &QAction::triggered, &MainWindow::ClosePort);
+    on(copyAction, &QAction::triggered, &MainWindow::Copy);
+    on(selectAllAction, &QAction::triggered, &MainWindow::SelectAll);
+    on(playButton, &QPushButton::clicked, &MainWindow::Play);
+    on(playAction, &QAction::triggered, &MainWindow::Play);
+    // Fires on every change of the box, the program's own included (settings
+    // read at start-up), so the command must be safe to run then.
+    on(monitorCheck, &QCheckBox::toggled, &MainWindow::MonitorToggled);
+    on(deleteAllAction, &QAction::triggered, &MainWindow::DeleteAll);
+    connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
+}
+
+void MainWindow::HandleEvent(const WindowEvent& event) {
+    switch (event.kind) {
+    case WindowEvent::Kind::PlayStepDue:
+        PlayStep();
+        return;
+    case WindowEvent::Kind::KeyChanged:
+        LogKeyChange(event.keyDown, event.elapsedMs);
+        return;
+    }
+}
+
+void MainWindow::UpdateStatus() {
+    // The port comes first: while a recording and a playback run together,
+    // the status reads "Recording".
+    if (recording_.Running())
+        statusLabel->setText(QStringLiteral("Recording"));
+    else if (playing_)
+        statusLabel->setText(QStringLiteral("Playing"));
+    else
+        statusLabel->setText(QStringLiteral("Not opened"));
+    statusLabel->adjustSize();
+}
+
+void MainWindow::HiddenAtShutdown() {
+    SaveSettings();
+}
+
+void MainWindow::Exit() {
+    StopRecording();
+    close();
+}
+
+void MainWindow::ClosePort() {
+    StopRecording();
+    StopPlay();
+}
+
+void MainWindow::Copy() {
+    logText->copy();
+}
+
+void MainWindow::SelectAll() {
+    logText->selectAll();
+}
+
+void MainWindow::Play() {
+    StartPlay();
+}
+
+void MainWindow::DeleteAll() {
+    Lines().Clear();
+    recording_.RestartTimeBase();
+}
+
+void MainWindow::ShowSelectedDevice() {
+    const int index = portList->currentIndex();
+    const std::string device =
+        index >= 0 ? services_.serialPorts.DevicePath(index + 1) : std::string();
+    portList->setToolTip(QString::fromStdString(device));
+}
+
+void MainWindow::StartTone(std::int32_t durationMs) {
+    if (sidetone_.Held())
+        return;
+    if (durationMs == tone::kContinuous)
+        sidetone_.Hold();
+    else
+        services_.tones.Place(audio::ToneScheduler::kNextSample,
+                              tone::PlanTimed(durationMs).SustainSamples());
+}
+
+void MainWindow::StopTone() {
+    sidetone_.Release();
+}
+
+} // namespace ui

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "playback/Player.h"
+#include "recording/Recording.h"
+#include "recording/Sidetone.h"
+#include "settings/SettingsFile.h"
+#include "timing/Timers.h"
+#include "ui/Services.h"
+#include "ui/TextBoxLines.h"
+#include "ui/WindowBase.h"
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ui {
+
+class MenuShortcuts;
+
+// The program's one window: a view that turns the user's commands into calls
+// on the recording and the player, and shows the log and the status. All of
+// it lives on the GUI thread; other threads reach it through its event queue.
+class MainWindow : public WindowBase {
+    Q_OBJECT
+public:
+    MainWindow(QWidget* parent, const Services& services);
+    ~MainWindow() override;
+
+    void UpdateStatus();
+
+    // Tone control: a continuous tone (tone::kContinuous) until StopTone(),
+    // or a timed tone of a number of milliseconds that ends by itself, each
+    // from the next sample the output plays. While a continuous tone is
+    // held, StartTone does nothing.
+    void StartTone(std::int32_t durationMs);
+    void StopTone();
+
+    // The window's controls and menu items, built from its layout.
+    QMenuBar* mainMenu = nullptr;
+    QMenu* fileMenu = nullptr;
+    QAction* openPortAction = nullptr;
+    QAction* playAction = nullptr;
+    QAction* closeSeparator = nullptr;
+    QAction* closePortAction = nullptr;
+    QAction* exitSeparator = nullptr;
+    QAction* exitAction = nullptr;
+    QMenu* editMenu = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* deleteAllAction = nullptr;
+    QFrame* controlPanel = nullptr;
+    QComboBox* portList = nullptr;
+    QCheckBox* monitorCheck = nullptr;
+    QPushButton* openPortButton = nullptr;
+    QPushButton* playButton = nullptr;
+    QLabel* statusLabel = nullptr;
+    QPlainTextEdit* logText = nullptr;
+
+    // The user's commands, as the menu items and buttons give them.
+    void OpenPort();
+    void ClosePort();
+    void Play();
+    void Exit();
+    void Copy();
+    void SelectAll();
+    void DeleteAll();
+    void MonitorToggled();
+
+    // The playback's placement: where each log time sounds (for benchmarks).
+    const playback::Player& Playback() const { return player_; }
+
+    // The keying log as lines.
+    TextBoxLines Lines() const { return TextBoxLines(*logText); }
+
+protected:
+    void HandleEvent(const WindowEvent& event) override;
+    void HiddenAtShutdown() override;
+
+private:
+    void BuildLayout();
+    void BuildMenu();
+    void ConnectCommands();
+    // The port list's tooltip names the device the selected entry opens.
+    void ShowSelectedDevice();
+
+    // Settings: read once while the window is made, written once when it is
+    // hidden at shutdown.
+    void LoadSettings();
+    void SaveSettings();
+
+    // Recording: ends the recording and the tone held.
+    void StopRecording();
+    void LogKeyChange(bool down, std::uint32_t elapsedMs);
+
+    // Playback: the player places the log's tones ahead of time; a chain of
+    // steps, each set off by a one-shot timer that posts PlayStepDue, lets
+    // it walk on.
+    void StartPlay();
+    void StopPlay();
+    void PlayStep();
+    // A restart, Stop and the window's end drop the step still pending, so
+    // two chains never run side by side.
+    void CancelPendingStep();
+
+    const Services services_;
+    MenuShortcuts* shortcuts_ = nullptr; // owned by the window
+    std::unique_ptr<settings::SettingsFile> settingsFile_;
+    // The continuous tone: the monitor's, started and stopped by the key
+    // watcher itself, and the one StartTone(kContinuous) holds. Declared
+    // before the recording, which uses it, so it outlives the recording.
+    recording::Sidetone sidetone_;
+    recording::Recording recording_;
+    playback::Player player_;
+    bool playing_ = false;
+    // The timer of the step still to come, or none; and how many steps of
+    // earlier chains are already posted and must be passed over.
+    timing::TimerId stepTimer_ = timing::kNoTimer;
+    int staleSteps_ = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "audio/ToneScheduler.h"
+#include "key/SerialLine.h"
+#include "timing/Timers.h"
+
+#include <string>
+
+namespace ui {
+
+class MessageBoxes;
+
+// What the main window takes from the machine, chosen once at start-up: the
+// real implementations in the program, doubles in tests.
+struct Services {
+    timing::Timers& timers; // also the clock every time is read from
+    key::SerialPorts& serialPorts;
+    audio::ToneScheduler& tones;
+    MessageBoxes& messageBoxes;
+    // Where the settings file lives; ends with "/".
+    std::string settingsDirectory;
+};
+
+} // namespace ui

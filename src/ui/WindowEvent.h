@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ui {
+
+// What other threads hand the main window, to be handled on its own thread.
+struct WindowEvent {
+    enum class Kind {
+        KeyChanged,  // a recording's key change: keyDown, elapsedMs
+        PlayStepDue, // the playback's timer has run out: walk on
+    };
+    Kind kind = Kind::PlayStepDue;
+    bool keyDown = false;
+    std::uint32_t elapsedMs = 0;
+};
+
+} // namespace ui
