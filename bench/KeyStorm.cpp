@@ -32,7 +32,7 @@ struct Storm {
 
 // Drives the storm on its own thread while this (the GUI) thread runs the
 // window's events; a 1 ms timer measures how long the window goes unanswered.
-template <class Drive, class Done> Storm RunStorm(ui::MainWindow& form, Drive drive, Done done) {
+template <class Drive, class Done> Storm RunStorm(ui::MainWindow& window, Drive drive, Done done) {
     Storm storm;
     std::int64_t lastTickNs = timing::SteadyNowNs();
     std::int64_t longestGapNs = 0;
@@ -49,21 +49,21 @@ template <class Drive, class Done> Storm RunStorm(ui::MainWindow& form, Drive dr
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     storm.seconds = (timing::SteadyNowNs() - began) / 1e9;
     const std::int64_t stopBegan = timing::SteadyNowNs();
-    form.closePortAction->trigger();
+    window.closePortAction->trigger();
     storm.stopMs = (timing::SteadyNowNs() - stopBegan) / 1e6;
     driver.join();
-    while (form.EventsWaiting())
+    while (window.EventsWaiting())
         QCoreApplication::processEvents();
     storm.longestTimerGapMs = longestGapNs / 1e6;
     return storm;
 }
 
 // Lines in the time<TAB>state format with times never decreasing.
-int OrderedLines(ui::MainWindow& form) {
+int OrderedLines(ui::MainWindow& window) {
     long previous = 0;
     int ordered = 0;
-    for (int i = 0; i < form.Lines().Count(); ++i) {
-        const std::string line = form.Lines().Line(i);
+    for (int i = 0; i < window.Lines().Count(); ++i) {
+        const std::string line = window.Lines().Line(i);
         const long time = std::strtol(line.c_str(), nullptr, 10);
         if (line.find('\t') != std::string::npos && time >= previous)
             ++ordered;
@@ -78,17 +78,17 @@ int main(int argc, char** argv) {
     const int changes = argc > 1 ? std::atoi(argv[1]) : 100'000;
     WindowBench bench(argc, argv); // no output: the monitor's tones are silent
     testing_support::FakeSerialPorts& serial = bench.Serial;
-    ui::MainWindow& form = bench.Window();
-    form.show();
+    ui::MainWindow& window = bench.Window();
+    window.show();
 
     // Each change made once the watcher has taken the one before.
-    form.logText->clear();
-    form.monitorCheck->setChecked(false);
-    form.openPortAction->trigger();
+    window.logText->clear();
+    window.monitorCheck->setChecked(false);
+    window.openPortAction->trigger();
     double cpu = ProcessCpuSeconds();
     std::atomic<bool> driven{false};
     const Storm paced = RunStorm(
-        form,
+        window,
         [&] {
             for (int i = 0; i < changes; ++i) {
                 serial.AwaitChangesTaken(kPort);
@@ -96,27 +96,27 @@ int main(int argc, char** argv) {
             }
             driven.store(true);
         },
-        [&] { return driven.load() && form.Lines().Count() >= changes; });
+        [&] { return driven.load() && window.Lines().Count() >= changes; });
     cpu = ProcessCpuSeconds() - cpu;
-    const int lines = form.Lines().Count();
+    const int lines = window.Lines().Count();
     std::printf("paced storm: %d changes in %.2f s = %.0f changes/s; %d lines, %d lost, %d out "
                 "of order\n",
                 changes, paced.seconds, changes / paced.seconds, lines, changes - lines,
-                lines - OrderedLines(form));
+                lines - OrderedLines(window));
     std::printf("  longest wait of the window's 1 ms timer: %.1f ms; Stop: %.2f ms; "
                 "processor: %.0f%% of one core\n",
                 paced.longestTimerGapMs, paced.stopMs, 100.0 * cpu / paced.seconds);
 
     // As fast as the device toggles, the monitor ticked, stopped when done.
-    form.logText->clear();
-    form.monitorCheck->setChecked(true);
+    window.logText->clear();
+    window.monitorCheck->setChecked(true);
     serial.SetDsr(kPort, false);
-    form.openPortAction->trigger();
+    window.openPortAction->trigger();
     serial.AwaitWaiter(kPort);
     const int reportsBefore = serial.Reports(kPort);
     std::atomic<bool> toggled{false};
     const Storm unpaced = RunStorm(
-        form,
+        window,
         [&] {
             for (int i = 0; i < changes; ++i)
                 serial.SetDsr(kPort, i % 2 == 0);
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     const int reports = serial.Reports(kPort) - reportsBefore;
     std::printf("unpaced storm: %d changes in %.3f s, %d reports (quick changes between two "
                 "waits are one), %d lines, %d lost\n",
-                changes, unpaced.seconds, reports, form.Lines().Count(),
-                reports - form.Lines().Count());
+                changes, unpaced.seconds, reports, window.Lines().Count(),
+                reports - window.Lines().Count());
     std::printf("  longest wait of the window's 1 ms timer: %.1f ms; Stop: %.2f ms\n",
                 unpaced.longestTimerGapMs, unpaced.stopMs);
     return 0;

@@ -15,18 +15,18 @@
 
 namespace {
 
-double PasteMs(ui::MainWindow& form, const QString& text) {
-    form.logText->clear();
+double PasteMs(ui::MainWindow& window, const QString& text) {
+    window.logText->clear();
     QApplication::clipboard()->setText(text);
     const std::int64_t began = timing::SteadyNowNs();
-    form.logText->paste();
+    window.logText->paste();
     QCoreApplication::processEvents(); // the layout and paint that follow
     return (timing::SteadyNowNs() - began) / 1e6;
 }
 
-double AppendMs(ui::MainWindow& form) {
+double AppendMs(ui::MainWindow& window) {
     const std::int64_t began = timing::SteadyNowNs();
-    form.Lines().Add(keylog::FormatLogLine(0, 1));
+    window.Lines().Add(keylog::FormatLogLine(0, 1));
     QCoreApplication::processEvents();
     return (timing::SteadyNowNs() - began) / 1e6;
 }
@@ -35,21 +35,22 @@ double AppendMs(ui::MainWindow& form) {
 
 int main(int argc, char** argv) {
     WindowBench bench(argc, argv);
-    ui::MainWindow& form = bench.Window();
-    form.show();
+    ui::MainWindow& window = bench.Window();
+    window.show();
 
     std::string log;
     for (int i = 0; i < 1'000'000; ++i)
         log += keylog::FormatLogLine(i * 10, i % 2 == 0 ? 1 : 0) + "\n";
     // Each paste is timed before its append: argument order is unspecified.
-    const double millionPaste = PasteMs(form, QString::fromStdString(log));
-    const double millionAppend = AppendMs(form);
+    const double millionPaste = PasteMs(window, QString::fromStdString(log));
+    const double millionAppend = AppendMs(window);
     std::printf("a million lines (%zu bytes): paste %.0f ms, append one line %.2f ms\n", log.size(),
                 millionPaste, millionAppend);
     for (int length : {16 * 1024, 128 * 1024, 1024 * 1024}) {
         const QString word(length, QLatin1Char('x'));
-        const double paste = PasteMs(form, QStringLiteral("0\t1\n") + word + QStringLiteral("\n"));
-        const double append = AppendMs(form);
+        const double paste =
+            PasteMs(window, QStringLiteral("0\t1\n") + word + QStringLiteral("\n"));
+        const double append = AppendMs(window);
         std::printf("a line of one %d-character word: paste %.0f ms, append one line %.2f ms\n",
                     length, paste, append);
     }

@@ -217,7 +217,7 @@ struct Run {
 Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
     audio::ToneScheduler& mixer = bench.Tones;
     tap.Clear();
-    ui::MainWindow& form = bench.Window();
+    ui::MainWindow& window = bench.Window();
     Run run;
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
@@ -236,7 +236,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
         });
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (form.statusLabel->text() != QLatin1String("Playing")) {
+            if (window.statusLabel->text() != QLatin1String("Playing")) {
                 run.playingSeconds = (timing::SteadyNowNs() - run.playNs) / 1e9;
                 QCoreApplication::exit(0);
             }
@@ -244,7 +244,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
 
         const double cpuBefore = ProcessCpuSeconds();
         run.playNs = timing::SteadyNowNs();
-        form.playAction->trigger();
+        window.playAction->trigger();
         watch.start(100);
         if (load == Load::StalledGui)
             stall.start(2000);
@@ -256,7 +256,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
             std::this_thread::sleep_for(5ms);
         run.seconds = (timing::SteadyNowNs() - run.playNs) / 1e9;
         run.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
-        run.placed = form.Playback().TonesPlaced();
+        run.placed = window.Playback().TonesPlaced();
     }
     run.lateStarts = mixer.LateStarts() - lateBefore;
     run.refused = mixer.RefusedTones() - refusedBefore;
@@ -264,7 +264,7 @@ Run PlayOnce(WindowBench& bench, SpanTap& tap, Load load) {
 }
 
 // Matches the tones a run played to the log's intervals, and prints the figures.
-void ReportRun(Load load, const Run& run, const ui::MainWindow& form, const SpanTap& tap,
+void ReportRun(Load load, const Run& run, const ui::MainWindow& window, const SpanTap& tap,
                const std::vector<Interval>& downs) {
     std::printf("\n%s: %.1f s, playing for %.1f s (the last line at %.1f s), %llu tones placed",
                 NameOf(load), run.seconds, run.playingSeconds,
@@ -276,7 +276,7 @@ void ReportRun(Load load, const Run& run, const ui::MainWindow& form, const Span
         std::printf(", %d stalls", run.stalls);
     std::printf("\n");
 
-    const playback::Player& player = form.Playback();
+    const playback::Player& player = window.Playback();
     std::vector<std::int64_t> placedAt(downs.size());
     for (std::size_t j = 0; j < downs.size(); ++j)
         placedAt[j] = player.SampleOf(downs[j].downMs);
@@ -370,8 +370,8 @@ int main(int argc, char** argv) {
     // The slots are indexed by the mixer's tone ids, which count on across the runs.
     SpanTap tap(mixer, 3 * downs.size() + 1000);
     mixer.SetTap(&tap); // the paced output renders on an ordinary thread
-    ui::MainWindow& form = bench.Window();
-    form.logText->setPlainText(QString::fromStdString(log));
+    ui::MainWindow& window = bench.Window();
+    window.logText->setPlainText(QString::fromStdString(log));
     std::printf("log: %zu lines, %zu key-down intervals, %.1f minutes, 5-40 WPM, hand +-15%%\n",
                 downs.size() * 2, downs.size(), minutes);
     std::printf("onsets against the wall clock count from Play + %lld ms start latency + the "
@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
 
     for (const Load load : {Load::Quiet, Load::BusyCores, Load::StalledGui}) {
         const Run run = PlayOnce(bench, tap, load);
-        ReportRun(load, run, form, tap, downs);
+        ReportRun(load, run, window, tap, downs);
     }
     if (tap.Untracked() > 0)
         std::printf("\nsamples of tones past the tap's slots: %llu\n",

@@ -47,13 +47,13 @@ void MeasureCosts(int lines) {
     audio::ToneScheduler mixer(tone::Shape(), clock);
     audio::PacedOutput output(mixer);
     const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
-    ui::MainWindow form(nullptr, services);
-    form.logText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
+    ui::MainWindow window(nullptr, services);
+    window.logText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
 
     // The player walks by the mix clock, which runs for real: each step is
     // let fall due in real time, so every measured step places its tone.
     std::vector<double> steps;
-    form.playAction->trigger();
+    window.playAction->trigger();
     for (int i = 0; i < 100 && !timers.pendingDelays().empty(); ++i) {
         const std::uint32_t delay = timers.pendingDelays().front();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -62,12 +62,12 @@ void MeasureCosts(int lines) {
         QCoreApplication::processEvents();
         steps.push_back((timing::SteadyNowNs() - began) / 1e3);
     }
-    const std::uint64_t placed = form.Playback().TonesPlaced();
-    form.closePortAction->trigger();
+    const std::uint64_t placed = window.Playback().TonesPlaced();
+    window.closePortAction->trigger();
 
     std::vector<double> appends;
     for (int i = 0; i < 200; ++i) {
-        form.Events()->KeyChanged(i % 2 == 1, static_cast<std::uint32_t>(i));
+        window.Events()->KeyChanged(i % 2 == 1, static_cast<std::uint32_t>(i));
         const std::int64_t began = timing::SteadyNowNs();
         QCoreApplication::processEvents();
         appends.push_back((timing::SteadyNowNs() - began) / 1e3);
@@ -103,21 +103,21 @@ int main(int argc, char** argv) {
     audio::ToneScheduler mixer(tone::Shape(), clock);
     audio::PacedOutput output(mixer);
     const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
-    ui::MainWindow form(nullptr, services);
+    ui::MainWindow window(nullptr, services);
     std::printf("processor time, idle:                   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.openPortAction->trigger();
+    window.openPortAction->trigger();
     std::printf("processor time, recording, key still:   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.closePortAction->trigger();
+    window.closePortAction->trigger();
     std::string silence;
     for (int i = 0; i < 200; ++i)
         silence += std::to_string(i * 50) + "\t0\n";
-    form.logText->setPlainText(QString::fromStdString(silence));
-    form.playAction->trigger();
+    window.logText->setPlainText(QString::fromStdString(silence));
+    window.playAction->trigger();
     std::printf("processor time, playing silence:        %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
-    form.closePortAction->trigger();
+    window.closePortAction->trigger();
     output.Stop();
     mixer.Shutdown();
     return 0;

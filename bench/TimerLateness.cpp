@@ -1,8 +1,8 @@
 // How late the one-shot timers fire: playback sets one timer per keying-log
 // line, so their lateness is the floor of playback's timing error.
 //
-// Prints lateness percentiles in microseconds, with and without a 1 ms period
-// request held, next to a plain sleep to the same deadlines (what the machine
+// Prints lateness percentiles in microseconds, with and without tight timing
+// requested, next to a plain sleep to the same deadlines (what the machine
 // itself allows), and the processor time used.
 #include "timing/SystemTimers.h"
 
@@ -78,9 +78,9 @@ int main() {
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = Clock::now();
     Report("one-shot lateness", MeasureLateness(timers, kCount));
-    timers.beginPeriod();
-    Report("with 1 ms period held", MeasureLateness(timers, kCount));
-    timers.endPeriod();
+    timers.requestTightTiming();
+    Report("with tight timing requested", MeasureLateness(timers, kCount));
+    timers.releaseTightTiming();
     Report("plain sleep (machine)", MeasureSleepLateness(kCount));
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     std::printf("processor time: %.1f%% of one core over %.1f s\n",

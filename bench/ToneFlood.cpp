@@ -83,23 +83,23 @@ int main(int argc, char** argv) {
     OverlapTap tap;
     mixer.SetTap(&tap); // the paced output renders on an ordinary thread
     audio::PacedOutput output(mixer);
-    ui::MainWindow& form = bench.Window();
+    ui::MainWindow& window = bench.Window();
 
     std::string log;
     for (int i = 0; i < lines; ++i)
         log += std::to_string(i) + "\t1\n";
     log += std::to_string(lines) + "\t0\n";
-    form.logText->setPlainText(QString::fromStdString(log));
+    window.logText->setPlainText(QString::fromStdString(log));
 
     int peakTones = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         peakTones = std::max(peakTones, mixer.ActiveTones());
-        if (form.statusLabel->text() != QLatin1String("Playing"))
+        if (window.statusLabel->text() != QLatin1String("Playing"))
             QCoreApplication::exit(0);
     });
     auto play = [&] {
-        form.playAction->trigger();
+        window.playAction->trigger();
         sample.start(1);
         bench.Application.exec();
         sample.stop();
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
     std::printf("%d tones of 1 ms, one a millisecond, in %.1f s\n", lines, seconds);
     std::printf("placed by the player: %llu\n",
-                static_cast<unsigned long long>(form.Playback().TonesPlaced()));
+                static_cast<unsigned long long>(window.Playback().TonesPlaced()));
     std::printf("most at once: %d tones held (of %d), %d sounding in one sample\n", peakTones,
                 audio::ToneScheduler::kMaxTones, tap.Peak());
     std::printf("refused: %llu, started late: %llu\n",

@@ -516,7 +516,7 @@ int main(int argc, char** argv) {
                     audio::ToneScheduler::kRate,
                 (timing::SteadyNowNs() - settleBegan) / 1e9);
 
-    ui::MainWindow& form = bench.Window();
+    ui::MainWindow& window = bench.Window();
     auto renderShare = [&](std::int64_t renderBefore, double seconds) {
         if (paced != nullptr)
             std::printf(" (mixer and upsampler: %.3f%%)",
@@ -533,8 +533,8 @@ int main(int argc, char** argv) {
     renderShare(renderBefore, spanSeconds);
 
     bench.Serial.SetDsr(kPort, false);
-    form.monitorCheck->setChecked(true);
-    form.openPortAction->trigger();
+    window.monitorCheck->setChecked(true);
+    window.openPortAction->trigger();
     bench.Serial.AwaitWaiter(kPort);
     renderBefore = paced != nullptr ? paced->RenderNs() : 0;
     std::printf("  recording, key still:                  %6.2f%%",
@@ -560,7 +560,7 @@ int main(int argc, char** argv) {
     const std::vector<double> oursWake = oursMachine.Stop();
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
-    form.closePortAction->trigger();
+    window.closePortAction->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool outputLost = !output->Running();

@@ -17,7 +17,7 @@ std::error_code Recording::Start(int portNumber, bool monitor) {
         // start replaced ends, instead of sounding until the next Stop.
         sidetone_.FollowKey(false);
         if (running_)
-            timers_.endPeriod();
+            timers_.releaseTightTiming();
         running_ = false;
         return error;
     }
@@ -25,7 +25,7 @@ std::error_code Recording::Start(int portNumber, bool monitor) {
     watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
                                                  static_cast<key::KeyChangeListener&>(*this));
     if (!running_)
-        timers_.beginPeriod();
+        timers_.requestTightTiming();
     running_ = true;
     return {};
 }
@@ -35,7 +35,7 @@ void Recording::Stop() {
     sidetone_.FollowKey(false);
     sidetone_.Release();
     if (running_)
-        timers_.endPeriod();
+        timers_.releaseTightTiming();
     EndWatcher();
     running_ = false;
 }

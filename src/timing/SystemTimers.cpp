@@ -29,16 +29,16 @@ std::uint32_t SystemTimers::now() const {
     return static_cast<std::uint32_t>(ms);
 }
 
-// Timer slack is a per-thread setting that new threads inherit from their
-// creator. The period request is made on the GUI thread, which creates the
-// tone threads, so while a request is held they start with a tight slack.
-void SystemTimers::beginPeriod() {
-    if (heldPeriods_.fetch_add(1) == 0)
+// Timer slack is a per-thread setting (and new threads inherit it from their
+// creator): the requesting thread's waits get a tight slack while a request
+// is held, and the default slack back when the last request is released.
+void SystemTimers::requestTightTiming() {
+    if (tightTimingRequests_.fetch_add(1) == 0)
         prctl(PR_SET_TIMERSLACK, kTightSlackNs, 0, 0, 0);
 }
 
-void SystemTimers::endPeriod() {
-    if (heldPeriods_.fetch_sub(1) == 1)
+void SystemTimers::releaseTightTiming() {
+    if (tightTimingRequests_.fetch_sub(1) == 1)
         prctl(PR_SET_TIMERSLACK, 0, 0, 0, 0); // 0 restores the default slack
 }
 

@@ -20,9 +20,9 @@ public:
 
     std::uint32_t now() const override;
     std::int64_t NowNs() const override { return SteadyNowNs(); }
-    void beginPeriod() override;
-    void endPeriod() override;
-    int heldPeriods() const override { return heldPeriods_.load(); }
+    void requestTightTiming() override;
+    void releaseTightTiming() override;
+    int tightTimingRequests() const override { return tightTimingRequests_.load(); }
     TimerId startOneShot(std::uint32_t delayMs, std::function<void()> callback) override;
     bool cancel(TimerId id) override;
 
@@ -35,8 +35,8 @@ private:
 
     void RunTimerThread();
 
-    // Any thread; counts beginPeriod() minus endPeriod().
-    std::atomic<int> heldPeriods_{0};
+    // Any thread; counts requestTightTiming() minus releaseTightTiming().
+    std::atomic<int> tightTimingRequests_{0};
 
     // Everything below is guarded by mutex_; the timer thread and the callers
     // of startOneShot()/cancel() meet there.

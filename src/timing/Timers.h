@@ -22,11 +22,13 @@ public:
     // after about 49.7 days, so elapsed times are differences modulo 2^32.
     virtual std::uint32_t now() const = 0;
 
-    // A request for 1 ms timer resolution. Requests are counted and must be
-    // balanced; heldPeriods() lets tests check that they are.
-    virtual void beginPeriod() = 0;
-    virtual void endPeriod() = 0;
-    virtual int heldPeriods() const = 0;
+    // A request, from the thread that walks a playback or logs a recording,
+    // that its own waits end close to their deadline (1 ms resolution) while
+    // the request is held. Requests are counted and must be balanced;
+    // tightTimingRequests() lets tests check that they are.
+    virtual void requestTightTiming() = 0;
+    virtual void releaseTightTiming() = 0;
+    virtual int tightTimingRequests() const = 0;
 
     // Runs callback once, delayMs milliseconds from now, on the timer thread.
     virtual TimerId startOneShot(std::uint32_t delayMs, std::function<void()> callback) = 0;

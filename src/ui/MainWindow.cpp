@@ -30,7 +30,7 @@ MainWindow::~MainWindow() {
     // window that is gone, and its period request is returned.
     CancelPendingStep();
     if (playing_)
-        services_.timers.endPeriod();
+        services_.timers.releaseTightTiming();
     player_.Stop();
 }
 

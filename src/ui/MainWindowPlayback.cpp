@@ -11,7 +11,7 @@ namespace ui {
 void MainWindow::StartPlay() {
     StopRecording();
     if (!playing_)
-        services_.timers.beginPeriod();
+        services_.timers.requestTightTiming();
     CancelPendingStep();
     player_.Start(); // a restart cancels the tones of the earlier run not yet sounding
     playing_ = true;
@@ -23,7 +23,7 @@ void MainWindow::StartPlay() {
 
 void MainWindow::StopPlay() {
     if (playing_)
-        services_.timers.endPeriod();
+        services_.timers.releaseTightTiming();
     CancelPendingStep();
     player_.Stop(); // the tone sounding plays on; placed tones not yet sounding never do
     playing_ = false;

@@ -20,7 +20,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 // Under the thread sanitizer nothing is drawn: Qt's raster engine converts
 // the window's image on threads of its own pool and synchronises with them
 // through locks the sanitizer cannot see, which it would report as races of
-// Qt's. What these suites check (messages, keys, timers, threads) needs no
+// Qt's. What these suites check (events, keys, timers, threads) needs no
 // pixels, and no suppression is needed that could hide a race of ours.
 class NoDrawing final : public QObject {
 protected:

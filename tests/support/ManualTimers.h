@@ -26,9 +26,9 @@ public:
     }
     void set(std::uint32_t ms) { now_.store(ms); }
 
-    void beginPeriod() override { ++heldPeriods_; }
-    void endPeriod() override { --heldPeriods_; }
-    int heldPeriods() const override { return heldPeriods_.load(); }
+    void requestTightTiming() override { ++tightTimingRequests_; }
+    void releaseTightTiming() override { --tightTimingRequests_; }
+    int tightTimingRequests() const override { return tightTimingRequests_.load(); }
 
     timing::TimerId startOneShot(std::uint32_t delayMs, std::function<void()> callback) override {
         std::lock_guard lock(mutex_);
@@ -93,7 +93,7 @@ private:
     const std::int64_t start_;
     std::atomic<std::uint32_t> now_;
     std::atomic<std::uint64_t> elapsedMs_{0}; // elapsed_, for NowNs() from any thread
-    std::atomic<int> heldPeriods_{0};
+    std::atomic<int> tightTimingRequests_{0};
     mutable std::mutex mutex_;
     std::uint64_t elapsed_ = 0; // guarded by mutex_
     timing::TimerId nextId_ = 1;

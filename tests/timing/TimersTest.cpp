@@ -97,14 +97,14 @@ TEST(SystemTimersTest, CancelWaitsForCallbackAlreadyRunning) {
     EXPECT_TRUE(finished.load()) << "cancel returned while the callback still ran";
 }
 
-TEST(SystemTimersTest, PeriodRequestsAreCounted) {
+TEST(SystemTimersTest, TightTimingRequestsAreCounted) {
     timing::SystemTimers timers;
-    timers.beginPeriod();
-    timers.beginPeriod();
-    EXPECT_EQ(timers.heldPeriods(), 2);
-    timers.endPeriod();
-    timers.endPeriod();
-    EXPECT_EQ(timers.heldPeriods(), 0);
+    timers.requestTightTiming();
+    timers.requestTightTiming();
+    EXPECT_EQ(timers.tightTimingRequests(), 2);
+    timers.releaseTightTiming();
+    timers.releaseTightTiming();
+    EXPECT_EQ(timers.tightTimingRequests(), 0);
 }
 
 TEST(SystemTimersTest, ClockAdvancesInMilliseconds) {

@@ -60,21 +60,21 @@ protected:
 
     // Creates and shows the window the way the program's entry does.
     ui::MainWindow& CreateWindow() {
-        Form = std::make_unique<ui::MainWindow>(
+        Window = std::make_unique<ui::MainWindow>(
             nullptr, ui::Services{Timers, Serial, Audio, Messages, Dir.Path("")});
-        Form->show();
-        Form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        return *Form;
+        Window->show();
+        Window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        return *Window;
     }
 
     // The orderly shutdown: hidden (which saves the settings), then destroyed.
     void DestroyWindow() {
-        if (!Form)
+        if (!Window)
             return;
-        if (Form->isVisible())
-            Form->hide();
-        Form.reset();
+        if (Window->isVisible())
+            Window->hide();
+        Window.reset();
     }
 
     // The mix clock moves only when a test moves it (see Step).
@@ -106,7 +106,7 @@ protected:
     // Every tone of the playback, once all have ended, in the order they started.
     std::vector<HeardTone> Heard() {
         EXPECT_TRUE(AwaitTonesEnded());
-        const std::int64_t origin = Form->Playback().SampleOf(0);
+        const std::int64_t origin = Window->Playback().SampleOf(0);
         std::vector<HeardTone> heard;
         for (audio::ToneId tone : Capture.Tones())
             heard.push_back({Capture.FirstSample(tone) - origin, Capture.Samples(tone).size()});
@@ -159,9 +159,9 @@ protected:
     // change, and returns once the change is in the log.
     void Key(int port, bool down) {
         Serial.AwaitChangesTaken(port);
-        const int before = Form->Lines().Count();
+        const int before = Window->Lines().Count();
         Serial.SetDsr(port, down);
-        ProcessEventsUntil([&] { return Form->Lines().Count() != before; });
+        ProcessEventsUntil([&] { return Window->Lines().Count() != before; });
     }
 
     void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -176,6 +176,6 @@ protected:
     testing_support::CaptureOutput Capture{Audio};
     bool manualAudio_ = false;
     testing_support::RecordedMessageBoxes Messages;
-    std::unique_ptr<ui::MainWindow> Form;
+    std::unique_ptr<ui::MainWindow> Window;
     std::vector<std::string> ErrorBoxes;
 };

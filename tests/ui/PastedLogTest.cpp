@@ -22,15 +22,15 @@ protected:
     }
 
     void Paste(const QString& text) {
-        Form->logText->clear();
+        Window->logText->clear();
         QApplication::clipboard()->setText(text);
-        Form->logText->paste();
+        Window->logText->paste();
     }
     // Records one key-down and returns once its line is in the log.
     void RecordOneKeyDown() {
-        Form->openPortAction->trigger();
+        Window->openPortAction->trigger();
         Key(kPort, true);
-        Form->closePortAction->trigger();
+        Window->closePortAction->trigger();
     }
 };
 
@@ -52,21 +52,21 @@ class PastedLogCaseTest : public PastedLogTest, public ::testing::WithParamInter
 
 TEST_P(PastedLogCaseTest, PlaysTheSameAndTakesNewLinesAfterIt) {
     const PastedCase& c = GetParam();
-    ui::MainWindow& form = CreateWindow();
+    ui::MainWindow& window = CreateWindow();
     Paste(c.text);
-    ASSERT_EQ(form.Lines().Count(), c.lines);
-    const std::string lastBefore = form.Lines().Line(c.lines - 1);
+    ASSERT_EQ(window.Lines().Count(), c.lines);
+    const std::string lastBefore = window.Lines().Line(c.lines - 1);
 
-    Form->playAction->trigger();
+    Window->playAction->trigger();
     EXPECT_EQ(PlayToTheEnd(), 130);
     EXPECT_EQ(TonesPlayed(), kTones);
 
     // A recording appends its line as a line of its own, whatever the
     // pasted text ended with; the lines before it stay as they were.
     RecordOneKeyDown();
-    ASSERT_EQ(form.Lines().Count(), c.lines + 1);
-    EXPECT_EQ(form.Lines().Line(c.lines - 1), lastBefore);
-    EXPECT_EQ(form.Lines().Line(c.lines), "0\t1");
+    ASSERT_EQ(window.Lines().Count(), c.lines + 1);
+    EXPECT_EQ(window.Lines().Line(c.lines - 1), lastBefore);
+    EXPECT_EQ(window.Lines().Line(c.lines), "0\t1");
 }
 
 const std::string kLongZeros(1 << 20, '0');
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A line of one endless word would take Qt's word-boundary wrap minutes to
 // lay out; the box breaks such text anywhere instead, until it is emptied.
 TEST_F(PastedLogTest, AnEndlessWordSwitchesToWrappingAnywhereUntilDeleteAll) {
-    ui::MainWindow& form = CreateWindow();
+    ui::MainWindow& window = CreateWindow();
     Paste("0\t1 a remark of ordinary words that wraps at word boundaries\n");
-    EXPECT_EQ(form.logText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(window.logText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     Paste(QString::fromStdString("0\t1\n" + kLongRemark + "\n50\t0\n"));
-    EXPECT_EQ(form.logText->wordWrapMode(), QTextOption::WrapAnywhere);
-    EXPECT_EQ(form.Lines().Count(), 3);
-    form.deleteAllAction->trigger();
-    EXPECT_EQ(form.logText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(window.logText->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(window.Lines().Count(), 3);
+    window.deleteAllAction->trigger();
+    EXPECT_EQ(window.logText->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 TEST_F(PastedLogTest, AMillionLinesPlayFromWhereverTheClockIsAndTakeTheNextLine) {
@@ -112,19 +112,19 @@ TEST_F(PastedLogTest, AMillionLinesPlayFromWhereverTheClockIsAndTakeTheNextLine)
     log.reserve(kLines * 11);
     for (int i = 0; i < kLines; ++i)
         log += keylog::FormatLogLine(i * 10, i % 2 == 0 ? 1 : 0) + "\n";
-    ui::MainWindow& form = CreateWindow();
+    ui::MainWindow& window = CreateWindow();
     Paste(QString::fromStdString(log));
-    ASSERT_EQ(form.Lines().Count(), kLines);
-    EXPECT_EQ(form.Lines().Line(kLines - 1), "9999990\t0");
+    ASSERT_EQ(window.Lines().Count(), kLines);
+    EXPECT_EQ(window.Lines().Line(kLines - 1), "9999990\t0");
 
     Capture.KeepNoMix();
-    form.playAction->trigger();
+    window.playAction->trigger();
     // Half way in one step, as if the window had been held up for 83
     // minutes: the walk passes half a million lines, drops the intervals
     // that have ended and places the ones in view.
     Step(5'000'005);
     ASSERT_EQ(Timers.pendingDelays().size(), 1u);
-    EXPECT_GT(form.Playback().IntervalsMissed(), 249'000u);
+    EXPECT_GT(window.Playback().IntervalsMissed(), 249'000u);
     Step(5'000'000);
     EXPECT_TRUE(Timers.pendingDelays().empty());
     const std::vector<std::size_t> lengths = ToneLengths();
@@ -135,8 +135,8 @@ TEST_F(PastedLogTest, AMillionLinesPlayFromWhereverTheClockIsAndTakeTheNextLine)
         << "every tone heard is whole";
 
     RecordOneKeyDown();
-    ASSERT_EQ(form.Lines().Count(), kLines + 1);
-    EXPECT_EQ(form.Lines().Line(kLines), "0\t1");
+    ASSERT_EQ(window.Lines().Count(), kLines + 1);
+    EXPECT_EQ(window.Lines().Line(kLines), "0\t1");
 }
 
 } // namespace

@@ -20,12 +20,12 @@ protected:
         UseManualAudio();
     }
 
-    void ExpectIdle(ui::MainWindow& form) {
-        EXPECT_EQ(form.statusLabel->text(), "Not opened");
-        EXPECT_TRUE(form.openPortAction->isEnabled());
-        EXPECT_TRUE(form.monitorCheck->isEnabled());
+    void ExpectIdle(ui::MainWindow& window) {
+        EXPECT_EQ(window.statusLabel->text(), "Not opened");
+        EXPECT_TRUE(window.openPortAction->isEnabled());
+        EXPECT_TRUE(window.monitorCheck->isEnabled());
         EXPECT_TRUE(Timers.pendingDelays().empty());
-        EXPECT_EQ(Timers.heldPeriods(), 0);
+        EXPECT_EQ(Timers.tightTimingRequests(), 0);
     }
 
     // Renders and runs the timers a millisecond at a time, but lets the
@@ -48,17 +48,17 @@ const std::vector<HeardTone> kSampleLogTones = {
 };
 
 TEST_F(PlaybackTest, SampleLogSoundsEveryIntervalAtItsSampleAndEndsAtTheLastLine) {
-    ui::MainWindow& form = CreateWindow();
-    Press(form.logText, Qt::Key_F2);
-    EXPECT_EQ(form.statusLabel->text(), "Playing");
-    EXPECT_FALSE(form.openPortAction->isEnabled());
-    EXPECT_FALSE(form.monitorCheck->isEnabled());
-    EXPECT_EQ(Timers.heldPeriods(), 1);
-    EXPECT_EQ(form.Playback().SampleOf(0) - Audio.ClockSample(),
+    ui::MainWindow& window = CreateWindow();
+    Press(window.logText, Qt::Key_F2);
+    EXPECT_EQ(window.statusLabel->text(), "Playing");
+    EXPECT_FALSE(window.openPortAction->isEnabled());
+    EXPECT_FALSE(window.monitorCheck->isEnabled());
+    EXPECT_EQ(Timers.tightTimingRequests(), 1);
+    EXPECT_EQ(window.Playback().SampleOf(0) - Audio.ClockSample(),
               playback::Player::kStartLatencyMs * 8);
 
     EXPECT_EQ(PlayToTheEnd(), 1455) << "ends when the last line falls due";
-    ExpectIdle(form);
+    ExpectIdle(window);
     EXPECT_EQ(Heard(), kSampleLogTones);
     EXPECT_EQ(Audio.LateStarts(), 0u);
 }
@@ -74,11 +74,11 @@ class PlaybackLogTest : public PlaybackTest, public ::testing::WithParamInterfac
 
 TEST_P(PlaybackLogTest, PlaysTheLogAndEnds) {
     const LogCase& c = GetParam();
-    ui::MainWindow& form = CreateWindow();
-    form.logText->setPlainText(QString::fromLatin1(c.log));
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText(QString::fromLatin1(c.log));
+    window.playAction->trigger();
     EXPECT_EQ(PlayToTheEnd(), c.endsAtMs);
-    ExpectIdle(form);
+    ExpectIdle(window);
     EXPECT_EQ(Heard(), c.tones);
 }
 
@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The tones are placed ahead of time: a window that handles its steps
 // late, by less than the lookahead, moves no tone and drops none.
 TEST_F(PlaybackTest, AStallShorterThanTheLookaheadChangesNoOnset) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     PlayStalled(2000, playback::Player::kLookaheadMs - playback::Player::kMinStepMs - 10);
-    ExpectIdle(form);
+    ExpectIdle(window);
     EXPECT_EQ(Heard(), kSampleLogTones);
     EXPECT_EQ(Audio.LateStarts(), 0u);
 }
@@ -122,10 +122,10 @@ TEST_F(PlaybackTest, AStallShorterThanTheLookaheadChangesNoOnset) {
 // reaches it is dropped rather than stacked on the tones after it; one under
 // way sounds at once and whole; none sounds twice.
 TEST_F(PlaybackTest, ALongerStallDropsOnlyIntervalsThatHaveEnded) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     PlayStalled(3000, 700); // steps are handled at 700, 1400, 2100 ms
-    ExpectIdle(form);
+    ExpectIdle(window);
     // At 700 the intervals from 501 and 602 have ended, the ones up to 1152
     // are ahead; at 1400 the one from 1202 has ended.
     EXPECT_EQ(Heard(),
@@ -135,15 +135,15 @@ TEST_F(PlaybackTest, ALongerStallDropsOnlyIntervalsThatHaveEnded) {
 }
 
 TEST_F(PlaybackTest, RestartCancelsThePlacedTonesAndDropsThePendingStep) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     Step(Timers.pendingDelays().front());
-    ASSERT_EQ(form.Playback().TonesPlaced(), 1u) << "the first tone is placed ahead";
-    ASSERT_LT(form.Playback().ElapsedMs(), 501);
-    form.playButton->click();
+    ASSERT_EQ(window.Playback().TonesPlaced(), 1u) << "the first tone is placed ahead";
+    ASSERT_LT(window.Playback().ElapsedMs(), 501);
+    window.playButton->click();
     EXPECT_EQ(Timers.pendingDelays().size(), 1u) << "one chain only";
-    EXPECT_EQ(Timers.heldPeriods(), 1);
-    EXPECT_EQ(form.statusLabel->text(), "Playing");
+    EXPECT_EQ(Timers.tightTimingRequests(), 1);
+    EXPECT_EQ(window.statusLabel->text(), "Playing");
     PlayToTheEnd();
     // The first run's tones that had not started never sound; the second
     // run plays the whole log.
@@ -151,85 +151,85 @@ TEST_F(PlaybackTest, RestartCancelsThePlacedTonesAndDropsThePendingStep) {
 }
 
 TEST_F(PlaybackTest, AStepPostedBeforeARestartIsPassedOver) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     const std::uint32_t first = Timers.pendingDelays().front();
     Capture.AdvanceMs(first);
     Timers.advance(first); // fires and posts, not yet delivered
-    form.playAction->trigger();
+    window.playAction->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(Timers.pendingDelays(), std::vector<std::uint32_t>{first});
 }
 
 TEST_F(PlaybackTest, StopDuringAToneLetsItEndAndCancelsTheTonesPlacedAfterIt) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
-    while (form.Playback().ElapsedMs() + Timers.pendingDelays().front() < 540)
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
+    while (window.Playback().ElapsedMs() + Timers.pendingDelays().front() < 540)
         Step(Timers.pendingDelays().front());
-    const auto rest = static_cast<std::uint32_t>(540 - form.Playback().ElapsedMs());
+    const auto rest = static_cast<std::uint32_t>(540 - window.Playback().ElapsedMs());
     Capture.AdvanceMs(rest); // inside the first tone, which sounds from 521 to 572
     Timers.advance(rest);
     QCoreApplication::processEvents();
     ASSERT_FALSE(Capture.Tones().empty());
-    Press(form.logText, Qt::Key_F4);
-    ExpectIdle(form);
+    Press(window.logText, Qt::Key_F4);
+    ExpectIdle(window);
     EXPECT_EQ(Heard(), std::vector<HeardTone>{IntervalTone(501, 552)});
 }
 
 TEST_F(PlaybackTest, DeleteAllEndsPlaybackAtTheNextStepAndSilencesWhatWasReadAhead) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     Step(Timers.pendingDelays().front());
-    ASSERT_EQ(form.Playback().TonesPlaced(), 1u);
-    Press(form.logText, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(form.statusLabel->text(), "Playing");
+    ASSERT_EQ(window.Playback().TonesPlaced(), 1u);
+    Press(window.logText, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(window.statusLabel->text(), "Playing");
     Step(Timers.pendingDelays().front());
-    ExpectIdle(form);
+    ExpectIdle(window);
     EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(PlaybackTest, LinesEditedAheadOfTheWalkAreReadAsItReachesThem) {
-    ui::MainWindow& form = CreateWindow();
-    form.logText->setPlainText("0\t0\n1000\t1\n1100\t0\n");
-    form.playAction->trigger(); // walks up to the line at 1000, not yet in view
-    form.logText->setPlainText("0\t0\n1000\t1\n1200\t0\n");
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText("0\t0\n1000\t1\n1100\t0\n");
+    window.playAction->trigger(); // walks up to the line at 1000, not yet in view
+    window.logText->setPlainText("0\t0\n1000\t1\n1200\t0\n");
     PlayToTheEnd();
     EXPECT_EQ(Heard(), std::vector<HeardTone>{IntervalTone(1000, 1200)});
 }
 
 TEST_F(PlaybackTest, PlayWhileRecordingEndsTheRecordingFirst) {
-    ui::MainWindow& form = CreateWindow();
-    Press(form.logText, Qt::Key_F5);
-    ASSERT_EQ(form.statusLabel->text(), "Recording");
-    Press(form.logText, Qt::Key_F2);
+    ui::MainWindow& window = CreateWindow();
+    Press(window.logText, Qt::Key_F5);
+    ASSERT_EQ(window.statusLabel->text(), "Recording");
+    Press(window.logText, Qt::Key_F2);
     EXPECT_EQ(Serial.OpenLines(1), 0) << "the port is closed";
-    EXPECT_EQ(form.statusLabel->text(), "Playing");
-    EXPECT_EQ(Timers.heldPeriods(), 1);
+    EXPECT_EQ(window.statusLabel->text(), "Playing");
+    EXPECT_EQ(Timers.tightTimingRequests(), 1);
 }
 
 TEST_F(PlaybackTest, OpenButtonStillRecordsDuringPlayback) {
-    ui::MainWindow& form = CreateWindow();
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.playAction->trigger();
     const std::vector<std::uint32_t> pending = Timers.pendingDelays();
-    Press(form.logText, Qt::Key_F5); // the menu item is disabled: nothing
+    Press(window.logText, Qt::Key_F5); // the menu item is disabled: nothing
     EXPECT_EQ(Serial.OpenLines(1), 0);
-    form.openPortButton->click();
+    window.openPortButton->click();
     EXPECT_EQ(Serial.OpenLines(1), 1);
-    EXPECT_EQ(form.statusLabel->text(), "Recording");
+    EXPECT_EQ(window.statusLabel->text(), "Recording");
     EXPECT_EQ(Timers.pendingDelays(), pending) << "playback goes on";
-    EXPECT_EQ(Timers.heldPeriods(), 2);
-    form.closePortAction->trigger();
-    ExpectIdle(form);
+    EXPECT_EQ(Timers.tightTimingRequests(), 2);
+    window.closePortAction->trigger();
+    ExpectIdle(window);
 }
 
 TEST_F(PlaybackTest, WindowGoingAwayTakesItsPendingStepAndPlacedTonesAlong) {
-    ui::MainWindow& form = CreateWindow();
-    form.logText->setPlainText("0\t1\n300\t0\n");
-    form.playAction->trigger();
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText("0\t1\n300\t0\n");
+    window.playAction->trigger();
     ASSERT_FALSE(Timers.pendingDelays().empty());
     DestroyWindow();
     EXPECT_TRUE(Timers.pendingDelays().empty());
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
     Capture.AdvanceMs(500);
     EXPECT_TRUE(Capture.Tones().empty()) << "a tone placed but not started never sounds";
 }

@@ -33,12 +33,12 @@ LogLine ParseLine(const std::string& line) {
 class RecordingFaultTest : public MainWindowFixture {
 protected:
     ui::MainWindow& StartRecording(bool monitor) {
-        ui::MainWindow& form = CreateWindow();
-        form.logText->clear();
-        form.monitorCheck->setChecked(monitor);
-        form.openPortAction->trigger();
-        EXPECT_EQ(form.statusLabel->text(), "Recording");
-        return form;
+        ui::MainWindow& window = CreateWindow();
+        window.logText->clear();
+        window.monitorCheck->setChecked(monitor);
+        window.openPortAction->trigger();
+        EXPECT_EQ(window.statusLabel->text(), "Recording");
+        return window;
     }
 
     // Runs the GUI thread's event loop until done() or a minute has passed,
@@ -57,10 +57,10 @@ protected:
     std::string CheckedStates() {
         std::string states;
         long previous = 0;
-        for (int i = 0; i < Form->Lines().Count(); ++i) {
-            const LogLine line = ParseLine(Form->Lines().Line(i));
+        for (int i = 0; i < Window->Lines().Count(); ++i) {
+            const LogLine line = ParseLine(Window->Lines().Line(i));
             if (line.state < 0 || line.time < previous) {
-                ADD_FAILURE() << "line " << i << ": " << Form->Lines().Line(i);
+                ADD_FAILURE() << "line " << i << ": " << Window->Lines().Line(i);
                 break;
             }
             previous = line.time;
@@ -69,18 +69,18 @@ protected:
         return states;
     }
 
-    void ExpectStopped(ui::MainWindow& form) {
-        EXPECT_EQ(form.statusLabel->text(), "Not opened");
+    void ExpectStopped(ui::MainWindow& window) {
+        EXPECT_EQ(window.statusLabel->text(), "Not opened");
         EXPECT_EQ(Serial.OpenLines(kPort), 0);
         EXPECT_FALSE(Serial.Dtr(kPort));
-        EXPECT_EQ(Timers.heldPeriods(), 0);
+        EXPECT_EQ(Timers.tightTimingRequests(), 0);
     }
 };
 
 // Each change is made as soon as the watcher has taken the one before: the
 // fastest rate at which every change is its own report. Not one may be lost.
 TEST_F(RecordingFaultTest, EveryChangeOfAStormIsLoggedInOrder) {
-    ui::MainWindow& form = StartRecording(false);
+    ui::MainWindow& window = StartRecording(false);
     std::atomic<bool> driven{false};
     std::thread driver([&] {
         for (int i = 0; i < kStormChanges; ++i) {
@@ -91,20 +91,20 @@ TEST_F(RecordingFaultTest, EveryChangeOfAStormIsLoggedInOrder) {
         driven.store(true);
     });
     const int ticks =
-        RunEventsUntil([&] { return driven.load() && form.Lines().Count() >= kStormChanges; });
+        RunEventsUntil([&] { return driven.load() && window.Lines().Count() >= kStormChanges; });
     driver.join();
 
-    ASSERT_EQ(form.Lines().Count(), kStormChanges);
+    ASSERT_EQ(window.Lines().Count(), kStormChanges);
     std::string alternating;
     for (int i = 0; i < kStormChanges; ++i)
         alternating += i % 2 == 0 ? '1' : '0';
     EXPECT_TRUE(CheckedStates() == alternating) << "states out of order";
-    EXPECT_EQ(ParseLine(form.Lines().Line(0)).time, 0);
-    EXPECT_EQ(ParseLine(form.Lines().Line(kStormChanges - 1)).time, (kStormChanges - 1) / 3);
+    EXPECT_EQ(ParseLine(window.Lines().Line(0)).time, 0);
+    EXPECT_EQ(ParseLine(window.Lines().Line(kStormChanges - 1)).time, (kStormChanges - 1) / 3);
     EXPECT_GT(ticks, 0) << "the window's timers went unanswered during the storm";
 
-    form.closePortAction->trigger();
-    ExpectStopped(form);
+    window.closePortAction->trigger();
+    ExpectStopped(window);
 }
 
 // Changes as fast as the device can toggle, with the monitor sounding, and a
@@ -112,7 +112,7 @@ TEST_F(RecordingFaultTest, EveryChangeOfAStormIsLoggedInOrder) {
 // level read after them), but every report becomes exactly one line, the
 // reports after the Stop included, and the Stop itself ends the watcher.
 TEST_F(RecordingFaultTest, UnpacedStormWithMonitorLogsEveryReportAndStopsMidway) {
-    ui::MainWindow& form = StartRecording(true);
+    ui::MainWindow& window = StartRecording(true);
     Serial.AwaitWaiter(kPort);
     std::atomic<int> made{0};
     std::thread driver([&] {
@@ -122,14 +122,14 @@ TEST_F(RecordingFaultTest, UnpacedStormWithMonitorLogsEveryReportAndStopsMidway)
         }
     });
     RunEventsUntil([&] { return made.load() >= kStormChanges / 2; });
-    form.closePortAction->trigger();
-    ExpectStopped(form);
+    window.closePortAction->trigger();
+    ExpectStopped(window);
     const int reports = Serial.Reports(kPort);
     driver.join();
-    RunEventsUntil([&] { return !form.EventsWaiting(); });
+    RunEventsUntil([&] { return !window.EventsWaiting(); });
 
     EXPECT_GT(reports, 0);
-    EXPECT_EQ(form.Lines().Count(), reports);
+    EXPECT_EQ(window.Lines().Count(), reports);
     EXPECT_EQ(CheckedStates().size(), static_cast<std::size_t>(reports));
     EXPECT_EQ(Serial.Reports(kPort), reports) << "nothing is reported after the Stop";
     AwaitTonesEnded();
@@ -142,16 +142,16 @@ TEST_F(RecordingFaultTest, UnpacedStormWithMonitorLogsEveryReportAndStopsMidway)
 // then on. The watcher backs off instead of spinning, the lines logged stay,
 // and Stop and Exit work.
 TEST_F(RecordingFaultTest, VanishedDeviceCostsNothingKeepsTheLogAndStops) {
-    ui::MainWindow& form = StartRecording(true);
+    ui::MainWindow& window = StartRecording(true);
     int logged = 0;
     for (bool down : {true, false, true}) {
         Serial.AwaitChangesTaken(kPort);
         Serial.SetDsr(kPort, down);
         ++logged;
-        RunEventsUntil([&] { return form.Lines().Count() == logged; });
+        RunEventsUntil([&] { return window.Lines().Count() == logged; });
     }
-    ASSERT_EQ(form.Lines().Count(), 3);
-    const std::string lastLine = form.Lines().Line(2);
+    ASSERT_EQ(window.Lines().Count(), 3);
+    const std::string lastLine = window.Lines().Line(2);
 
     Serial.Unplug(kPort);
     const int waitsBefore = Serial.WaitCalls(kPort);
@@ -159,17 +159,17 @@ TEST_F(RecordingFaultTest, VanishedDeviceCostsNothingKeepsTheLogAndStops) {
     RunEventsUntil([&] { return std::chrono::steady_clock::now() >= until; });
     const int waitsInASecond = Serial.WaitCalls(kPort) - waitsBefore;
     EXPECT_LE(waitsInASecond, 20) << "a failing device is retried at a growing pace";
-    EXPECT_EQ(form.Lines().Count(), 3);
-    EXPECT_EQ(form.Lines().Line(2), lastLine);
+    EXPECT_EQ(window.Lines().Count(), 3);
+    EXPECT_EQ(window.Lines().Line(2), lastLine);
     EXPECT_TRUE(Audio.HasWork()) << "the key was down when the device went";
 
-    form.closePortAction->trigger();
-    ExpectStopped(form);
-    EXPECT_EQ(form.Lines().Count(), 3);
+    window.closePortAction->trigger();
+    ExpectStopped(window);
+    EXPECT_EQ(window.Lines().Count(), 3);
     AwaitTonesEnded();
 
-    form.exitAction->trigger();
-    EXPECT_FALSE(form.isVisible());
+    window.exitAction->trigger();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(Dir.Exists("Tappolog.ini"));
 }
 

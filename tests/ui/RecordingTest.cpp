@@ -24,17 +24,17 @@ bool IsContinuousTone(std::size_t samples) {
 class RecordingTest : public MainWindowFixture {
 protected:
     ui::MainWindow& StartRecording() {
-        ui::MainWindow& form = CreateWindow();
-        form.logText->clear();
-        Press(form.logText, Qt::Key_F5);
-        EXPECT_EQ(form.statusLabel->text(), "Recording");
-        return form;
+        ui::MainWindow& window = CreateWindow();
+        window.logText->clear();
+        Press(window.logText, Qt::Key_F5);
+        EXPECT_EQ(window.statusLabel->text(), "Recording");
+        return window;
     }
 
     std::vector<std::string> Log() {
         std::vector<std::string> lines;
-        for (int i = 0; i < Form->Lines().Count(); ++i)
-            lines.push_back(Form->Lines().Line(i));
+        for (int i = 0; i < Window->Lines().Count(); ++i)
+            lines.push_back(Window->Lines().Line(i));
         return lines;
     }
 };
@@ -42,7 +42,7 @@ protected:
 TEST_F(RecordingTest, PressAndReleaseWithTheMonitorLogTwoLinesAndSoundATone) {
     StartRecording();
     EXPECT_TRUE(Serial.Dtr(kPort));
-    EXPECT_EQ(Timers.heldPeriods(), 1);
+    EXPECT_EQ(Timers.tightTimingRequests(), 1);
     Key(kPort, true);
     EXPECT_TRUE(Audio.HasWork()) << "the sidetone sounds while the key is down";
     Timers.advance(80);
@@ -51,9 +51,9 @@ TEST_F(RecordingTest, PressAndReleaseWithTheMonitorLogTwoLinesAndSoundATone) {
     const std::vector<std::size_t> tones = ToneLengths();
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_TRUE(IsContinuousTone(tones[0])) << tones[0];
-    Form->closePortAction->trigger();
-    EXPECT_EQ(Timers.heldPeriods(), 0);
-    EXPECT_EQ(Form->statusLabel->text(), "Not opened");
+    Window->closePortAction->trigger();
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
+    EXPECT_EQ(Window->statusLabel->text(), "Not opened");
     EXPECT_FALSE(Serial.Dtr(kPort));
 }
 
@@ -73,14 +73,14 @@ TEST_F(RecordingTest, TheSidetoneFollowsTheKeyWithoutWaitingForTheWindow) {
     Serial.AwaitChangesTaken(kPort);
     Serial.SetDsr(kPort, false);
     ASSERT_TRUE(awaitWithoutEvents([&] { return !Audio.HasWork(); }));
-    EXPECT_EQ(Form->Lines().Count(), 0) << "the window has not heard of either change yet";
-    ProcessEventsUntil([&] { return Form->Lines().Count() == 2; });
+    EXPECT_EQ(Window->Lines().Count(), 0) << "the window has not heard of either change yet";
+    ProcessEventsUntil([&] { return Window->Lines().Count() == 2; });
     EXPECT_TRUE(IsContinuousTone(Capture.Samples(Capture.Tones()[0]).size()));
 }
 
 TEST_F(RecordingTest, WithoutTheMonitorKeyChangesAreOnlyLogged) {
-    ui::MainWindow& form = StartRecording();
-    form.monitorCheck->setChecked(false);
+    ui::MainWindow& window = StartRecording();
+    window.monitorCheck->setChecked(false);
     Key(kPort, true);
     Timers.advance(30);
     Key(kPort, false);
@@ -89,52 +89,52 @@ TEST_F(RecordingTest, WithoutTheMonitorKeyChangesAreOnlyLogged) {
 }
 
 TEST_F(RecordingTest, UntickingWhileHeldSilencesAndTickingAgainWaitsForTheNextPress) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Key(kPort, true);
-    form.monitorCheck->setChecked(false);
+    window.monitorCheck->setChecked(false);
     const std::vector<std::size_t> stopped = ToneLengths(); // returns once it has ended
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_TRUE(IsContinuousTone(stopped[0])) << stopped[0];
-    form.monitorCheck->setChecked(true);
+    window.monitorCheck->setChecked(true);
     EXPECT_FALSE(Audio.HasWork());
     Key(kPort, false);
     Key(kPort, true);
     EXPECT_TRUE(Audio.HasWork());
-    form.closePortAction->trigger();
+    window.closePortAction->trigger();
     EXPECT_EQ(ToneLengths().size(), 2u);
 }
 
 TEST_F(RecordingTest, StopWhileHeldSilencesAndKeepsTheLog) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Key(kPort, true);
-    Press(form.logText, Qt::Key_F4);
+    Press(window.logText, Qt::Key_F4);
     const std::vector<std::size_t> tones = ToneLengths(); // returns once it has ended
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_TRUE(IsContinuousTone(tones[0])) << tones[0];
     EXPECT_EQ(Log(), std::vector<std::string>{"0\t1"});
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
 }
 
 TEST_F(RecordingTest, OpenWhileRecordingReopensOnceAndReportsEachChangeOnce) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Key(kPort, true);
     Timers.advance(500);
-    Press(form.logText, Qt::Key_F5);
+    Press(window.logText, Qt::Key_F5);
     EXPECT_EQ(Serial.OpenLines(kPort), 1);
-    EXPECT_EQ(Timers.heldPeriods(), 1) << "requested once";
+    EXPECT_EQ(Timers.tightTimingRequests(), 1) << "requested once";
     Key(kPort, false); // the new recording's first change starts again at 0
     EXPECT_EQ(Log(), (std::vector<std::string>{"0\t1", "0\t0"}));
-    form.closePortAction->trigger();
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    window.closePortAction->trigger();
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
 }
 
 TEST_F(RecordingTest, DeleteAllDuringRecordingStartsTheTimesAgain) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Key(kPort, true);
     Timers.advance(700);
     Key(kPort, false);
-    Press(form.logText, Qt::Key_E, Qt::ControlModifier);
+    Press(window.logText, Qt::Key_E, Qt::ControlModifier);
     Timers.advance(300);
     Key(kPort, true);
     EXPECT_EQ(Log(), std::vector<std::string>{"0\t1"});
@@ -149,15 +149,15 @@ struct FailedOpen {
 class FailedOpenTest : public RecordingTest, public ::testing::WithParamInterface<FailedOpen> {};
 
 TEST_P(FailedOpenTest, ShowsOpenErrorAndRecordsNothing) {
-    ui::MainWindow& form = CreateWindow();
+    ui::MainWindow& window = CreateWindow();
     Serial.SetHeldElsewhere(kPort, GetParam().held);
-    form.portList->setCurrentIndex(GetParam().selected);
-    form.openPortButton->click();
+    window.portList->setCurrentIndex(GetParam().selected);
+    window.openPortButton->click();
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_EQ(Messages.Shown[0].text, "Open error");
-    EXPECT_EQ(Messages.Shown[0].owner, &form);
-    EXPECT_EQ(form.statusLabel->text(), "Not opened");
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Messages.Shown[0].owner, &window);
+    EXPECT_EQ(window.statusLabel->text(), "Not opened");
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedOpenTest,
@@ -166,20 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedOpenTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingTest, FailedReopenEndsTheRecordingItReplaced) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Serial.SetHeldElsewhere(2, true);
-    form.portList->setCurrentIndex(1);
-    Press(form.logText, Qt::Key_F5);
+    window.portList->setCurrentIndex(1);
+    Press(window.logText, Qt::Key_F5);
     ASSERT_EQ(Messages.Shown.size(), 1u);
-    EXPECT_EQ(form.statusLabel->text(), "Not opened");
-    EXPECT_EQ(Timers.heldPeriods(), 0) << "the replaced recording's request is returned";
+    EXPECT_EQ(window.statusLabel->text(), "Not opened");
+    EXPECT_EQ(Timers.tightTimingRequests(), 0) << "the replaced recording's request is returned";
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
 }
 
 TEST_F(RecordingTest, KeyChangeArrivingAfterStopIsLoggedButSoundsNothing) {
-    ui::MainWindow& form = StartRecording();
-    form.closePortAction->trigger();
-    form.Events()->KeyChanged(true, 40);
+    ui::MainWindow& window = StartRecording();
+    window.closePortAction->trigger();
+    window.Events()->KeyChanged(true, 40);
     QCoreApplication::processEvents();
     EXPECT_EQ(Log(), std::vector<std::string>{"40\t1"});
     EXPECT_FALSE(Audio.HasWork());
@@ -190,12 +190,12 @@ TEST_F(RecordingTest, KeyChangeArrivingAfterStopIsLoggedButSoundsNothing) {
 namespace {
 
 TEST_F(RecordingTest, ExitStopsTheRecordingBeforeTheWindowCloses) {
-    ui::MainWindow& form = StartRecording();
+    ui::MainWindow& window = StartRecording();
     Key(kPort, true);
-    Press(form.logText, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_FALSE(form.isVisible());
+    Press(window.logText, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
     EXPECT_TRUE(Dir.Exists("Tappolog.ini"));
     EXPECT_EQ(ToneLengths().size(), 1u) << "the sidetone was stopped and has ended";
 }
@@ -205,13 +205,13 @@ TEST_F(RecordingTest, ExitStopsTheRecordingBeforeTheWindowCloses) {
 namespace {
 
 TEST_F(RecordingTest, CloseBoxSavesTheSettingsFirstAndStopsTheRecordingAtDestruction) {
-    ui::MainWindow& form = StartRecording();
-    form.close(); // the close box: no Exit command runs
+    ui::MainWindow& window = StartRecording();
+    window.close(); // the close box: no Exit command runs
     EXPECT_TRUE(Dir.Exists("Tappolog.ini"));
     EXPECT_EQ(Serial.OpenLines(kPort), 1) << "still recording until the window is destroyed";
     DestroyWindow();
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
 }
 
 } // namespace

@@ -34,13 +34,13 @@ TEST_P(SettingsTest, ReadAtStartAndWrittenAtExit) {
     if (c.fileBefore)
         Dir.Write("Tappolog.ini", c.fileBefore);
 
-    ui::MainWindow& form = CreateWindow();
-    EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()), c.bounds);
-    EXPECT_EQ(form.portList->currentIndex(), c.port);
-    EXPECT_EQ(form.monitorCheck->isChecked(), c.realmon);
-    EXPECT_EQ(form.statusLabel->text(), "Not opened");
+    ui::MainWindow& window = CreateWindow();
+    EXPECT_EQ(QRect(window.Left(), window.Top(), window.Width(), window.Height()), c.bounds);
+    EXPECT_EQ(window.portList->currentIndex(), c.port);
+    EXPECT_EQ(window.monitorCheck->isChecked(), c.realmon);
+    EXPECT_EQ(window.statusLabel->text(), "Not opened");
 
-    form.exitAction->trigger();
+    window.exitAction->trigger();
     EXPECT_EQ(Dir.Read("Tappolog.ini"), c.fileAfter);
 }
 
@@ -108,9 +108,10 @@ TEST_P(RefusedSettingsTest, StartsFromTheLayoutAndShowsOneErrorAtExit) {
     c.prepare(Dir);
     {
         const testing_support::FilePermissionsApply asAUser;
-        ui::MainWindow& form = CreateWindow();
-        EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()), kLayoutBounds);
-        EXPECT_EQ(form.statusLabel->text(), "Not opened");
+        ui::MainWindow& window = CreateWindow();
+        EXPECT_EQ(QRect(window.Left(), window.Top(), window.Width(), window.Height()),
+                  kLayoutBounds);
+        EXPECT_EQ(window.statusLabel->text(), "Not opened");
         DestroyWindow();
     }
     ASSERT_EQ(ErrorBoxes.size(), 1u);
@@ -165,8 +166,8 @@ TEST_F(SettingsLifecycleTest, BinaryJunkIsKeptAndTheSettingsAreAddedAfterIt) {
     junk.push_back('\r'); // a lone CR at the very end: the hardest last line
     Dir.Write("Tappolog.ini", junk);
 
-    ui::MainWindow& form = CreateWindow();
-    form.portList->setCurrentIndex(2);
+    ui::MainWindow& window = CreateWindow();
+    window.portList->setCurrentIndex(2);
     DestroyWindow();
     const std::string after = Dir.Read("Tappolog.ini");
     EXPECT_EQ(after.substr(0, junk.size()), junk);
@@ -184,9 +185,9 @@ TEST_F(SettingsLifecycleTest, HugeFileIsReadAndWrittenBackWhole) {
     huge += "[setup]\nport=7\n";
     Dir.Write("Tappolog.ini", huge);
 
-    ui::MainWindow& form = CreateWindow();
-    EXPECT_EQ(form.portList->currentIndex(), 7);
-    form.portList->setCurrentIndex(1);
+    ui::MainWindow& window = CreateWindow();
+    EXPECT_EQ(window.portList->currentIndex(), 7);
+    window.portList->setCurrentIndex(1);
     DestroyWindow();
     const std::string after = Dir.Read("Tappolog.ini");
     EXPECT_EQ(after.compare(0, notes, huge, 0, notes), 0);
@@ -195,25 +196,25 @@ TEST_F(SettingsLifecycleTest, HugeFileIsReadAndWrittenBackWhole) {
 }
 
 TEST_F(SettingsLifecycleTest, MinimisingAndRestoringWritesNothing) {
-    ui::MainWindow& form = CreateWindow();
-    form.showMinimized();
+    ui::MainWindow& window = CreateWindow();
+    window.showMinimized();
     QCoreApplication::processEvents();
-    form.showNormal();
+    window.showNormal();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Dir.Exists("Tappolog.ini"));
 }
 
 TEST_F(SettingsLifecycleTest, MaximisedWindowWritesItsMaximisedBounds) {
-    ui::MainWindow& form = CreateWindow();
-    form.showMaximized();
+    ui::MainWindow& window = CreateWindow();
+    window.showMaximized();
     QCoreApplication::processEvents();
-    const QRect bounds(form.Left(), form.Top(), form.Width(), form.Height());
+    const QRect bounds(window.Left(), window.Top(), window.Width(), window.Height());
     ASSERT_NE(bounds, kLayoutBounds);
     DestroyWindow();
 
     CreateWindow();
-    EXPECT_EQ(QRect(Form->Left(), Form->Top(), Form->Width(), Form->Height()), bounds);
-    EXPECT_FALSE(Form->isMaximized());
+    EXPECT_EQ(QRect(Window->Left(), Window->Top(), Window->Width(), Window->Height()), bounds);
+    EXPECT_FALSE(Window->isMaximized());
 }
 
 TEST(ExecutableDirectoryTest, IgnoresTheWorkingDirectory) {

@@ -31,21 +31,21 @@ protected:
         for (int i = 0; i < lines; ++i)
             log += std::to_string(i) + "\t1\n";
         log += std::to_string(lines) + "\t0\n";
-        Form->logText->setPlainText(QString::fromStdString(log));
+        Window->logText->setPlainText(QString::fromStdString(log));
     }
 
     // Plays the log to its end, a millisecond of sound at a time, and
     // returns the most tones placed or sounding at once.
     int PlayFlood() {
         int peak = 0;
-        Form->playAction->trigger();
+        Window->playAction->trigger();
         while (!Timers.pendingDelays().empty()) {
             Capture.AdvanceMs(1);
             Timers.advance(1);
             QCoreApplication::processEvents();
             peak = std::max(peak, Audio.ActiveTones());
         }
-        EXPECT_EQ(Form->statusLabel->text(), "Not opened");
+        EXPECT_EQ(Window->statusLabel->text(), "Not opened");
         EXPECT_TRUE(AwaitTonesEnded());
         return peak;
     }
@@ -67,7 +67,7 @@ TEST_F(ToneFloodTest, EveryIntervalSoundsAndEverythingComesBackAfterTheLog) {
     EXPECT_EQ(Audio.LateStarts(), 0u);
     EXPECT_EQ(Audio.ActiveTones(), 0);
     EXPECT_TRUE(Timers.pendingDelays().empty());
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
     if (kHeapIsOurs) {
         // The mixer allocates nothing per tone; a leak of even a few bytes
         // a tone elsewhere would show over 1500 tones. The capture's own

@@ -25,46 +25,46 @@ protected:
 TEST_F(WindowAudioFaultTest, OutputDyingMidToneEndsTheToneAndTheWindowCarriesOn) {
     audio::OutputWatchdog watchdog(
         Audio, [this] { return Capture.Running(); }, 200ms, 10ms);
-    ui::MainWindow& form = CreateWindow();
-    form.logText->setPlainText("0\t1\n60000\t0\n");
-    form.playAction->trigger(); // a minute-long tone starts at once
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText("0\t1\n60000\t0\n");
+    window.playAction->trigger(); // a minute-long tone starts at once
     AwaitTonesHeard(1);
     ASSERT_TRUE(Audio.HasWork());
 
     Capture.Fail();
     ASSERT_TRUE(ProcessEventsUntil([&] { return watchdog.OutputLost(); }));
     EXPECT_FALSE(Audio.HasWork()) << "the tone ended with the output";
-    EXPECT_EQ(form.statusLabel->text(), "Playing") << "playback goes on, silent";
+    EXPECT_EQ(window.statusLabel->text(), "Playing") << "playback goes on, silent";
     EXPECT_EQ(Timers.pendingDelays().size(), 1u);
 
     // Recording still logs every change; the monitor's tone is silent and ends at key-up.
-    form.logText->clear();
-    form.openPortButton->click();
+    window.logText->clear();
+    window.openPortButton->click();
     Key(kPort, true);
     Key(kPort, false);
     EXPECT_FALSE(Audio.HasWork());
-    EXPECT_EQ(form.Lines().Count(), 2);
+    EXPECT_EQ(window.Lines().Count(), 2);
     EXPECT_EQ(Capture.Tones().size(), 1u) << "later tones are silent";
-    form.closePortAction->trigger();
-    EXPECT_EQ(form.statusLabel->text(), "Not opened");
+    window.closePortAction->trigger();
+    EXPECT_EQ(window.statusLabel->text(), "Not opened");
 }
 
 // Exit while a minute-long tone plays, the monitor's tone sounds, a playback
 // step is pending and a recording runs: everything ends promptly, the way
 // the program's own exit does it.
 TEST_F(WindowAudioFaultTest, ExitWithTonesAndTimersInFlightEndsPromptly) {
-    ui::MainWindow& form = CreateWindow();
-    form.logText->setPlainText("0\t1\n60000\t0\n");
-    form.playAction->trigger();
-    form.openPortButton->click(); // records while the playback goes on
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText("0\t1\n60000\t0\n");
+    window.playAction->trigger();
+    window.openPortButton->click(); // records while the playback goes on
     Key(kPort, true);
     AwaitTonesHeard(2);
     ASSERT_EQ(Audio.ActiveTones(), 2);
     ASSERT_FALSE(Timers.pendingDelays().empty());
 
     const auto began = std::chrono::steady_clock::now();
-    form.exitAction->trigger();
-    Form.reset();
+    window.exitAction->trigger();
+    Window.reset();
     Capture.Stop();
     Audio.Shutdown();
     const auto took = std::chrono::steady_clock::now() - began;
@@ -72,7 +72,7 @@ TEST_F(WindowAudioFaultTest, ExitWithTonesAndTimersInFlightEndsPromptly) {
     EXPECT_LT(took, 5s) << "exit waited for the tones to play out";
     EXPECT_FALSE(Audio.HasWork());
     EXPECT_TRUE(Timers.pendingDelays().empty());
-    EXPECT_EQ(Timers.heldPeriods(), 0);
+    EXPECT_EQ(Timers.tightTimingRequests(), 0);
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
     EXPECT_TRUE(Dir.Exists("Tappolog.ini"));
 }
