@@ -14,7 +14,7 @@ namespace audio {
 // Notices an output that has died: its stream says it stopped, or a tone is
 // waiting while no render has come for a while (a sound server that went
 // away, a card unplugged). The mixer is then shut down, so every tone ends
-// and later tones are silent, and the mix clock runs on with the steady
+// and later tones are silent, and the mix clock runs on with the scheduler's
 // clock, so playback goes on and ends on time.
 class OutputWatchdog {
 public:

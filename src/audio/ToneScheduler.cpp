@@ -77,7 +77,7 @@ bool ToneScheduler::CancelPending(std::uint32_t group) {
 
 void ToneScheduler::SetOutputRunning(bool running) {
     if (running && !outputRunning_.load()) {
-        // The clock went on with the steady clock while nothing rendered;
+        // The mix clock went on with its clock while nothing rendered;
         // renders carry on from there, so it never runs backwards.
         rendered_.store(ClockSample(), std::memory_order_release);
     } else if (!running && outputRunning_.load()) {

@@ -82,7 +82,7 @@ public:
 
     // The mix clock: the first sample not yet rendered while an output
     // renders; while none does (no device, or it died), it runs on with the
-    // steady clock from where it stopped, so timing built on it goes on.
+    // scheduler's clock from where it stopped, so timing built on it goes on.
     std::int64_t ClockSample() const;
     // The earliest sample a tone placed now is sure to start at: one render
     // beyond the one that may be under way.

@@ -34,9 +34,10 @@ TEST(UpsamplerTest, ToneImagesLieFarBelowTheTone) {
         const std::vector<float> steady(out.begin() + 1000, out.begin() + 1000 + 6000 * factor);
         const double rate = 8000.0 * factor;
         const double tone = Power(steady, 800, rate);
-        if (factor == 2)
-            continue; // 16 kHz output has no room for the 8.8 kHz image
-        for (double image : {7200.0, 8800.0})
+        // At 16 kHz the 8.8 kHz image would fold onto 7.2 kHz: one image to look at.
+        const std::vector<double> images =
+            factor == 2 ? std::vector<double>{7200.0} : std::vector<double>{7200.0, 8800.0};
+        for (double image : images)
             EXPECT_LT(10 * std::log10(Power(steady, image, rate) / tone), -40)
                 << image << " Hz at factor " << factor;
     }

@@ -1,0 +1,98 @@
+// A recording without any window: the fake port, a manual clock, the tone
+// scheduler rendered by hand, and a listener in the log's place.
+#include "recording/Recording.h"
+#include "support/CaptureOutput.h"
+#include "support/FakeSerial.h"
+#include "support/ManualTimers.h"
+#include "support/RecordedKeyChanges.h"
+#include "tone/ToneSynthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using testing_support::CaptureOutput;
+using Change = testing_support::RecordedKeyChanges::Change;
+
+constexpr int kPort = 1;
+
+class RecordingTest : public ::testing::Test {
+protected:
+    // Changes the key once the watcher has taken every earlier change.
+    void Key(bool down) {
+        Ports.AwaitChangesTaken(kPort);
+        Ports.SetDsr(kPort, down);
+    }
+
+    testing_support::FakeSerialPorts Ports;
+    testing_support::ManualTimers Clock{5000};
+    audio::ToneScheduler Tones{tone::Shape(), Clock};
+    CaptureOutput Capture{Tones, CaptureOutput::Pace::Manual};
+    recording::Sidetone Sidetone{Tones};
+    testing_support::RecordedKeyChanges Log;
+    recording::Recording Recorder{Ports, Clock, Sidetone, Log};
+};
+
+TEST_F(RecordingTest, EachChangeIsLoggedAndSoundedOnTheWatchersThread) {
+    ASSERT_FALSE(Recorder.Start(kPort, true));
+    EXPECT_TRUE(Recorder.Running());
+    EXPECT_EQ(Clock.tightTimingRequests(), 1);
+    Key(true);
+    Log.Await(1);
+    EXPECT_TRUE(Sidetone.Held()) << "the tone is held before the log hears of the change";
+    Clock.advance(51);
+    Key(false);
+    EXPECT_EQ(Log.Await(2), (std::vector<Change>{{true, 0}, {false, 51}}));
+    EXPECT_FALSE(Sidetone.Held());
+    Capture.Advance(2000);
+    EXPECT_EQ(Capture.Tones().size(), 1u);
+
+    Recorder.Stop();
+    EXPECT_FALSE(Recorder.Running());
+    EXPECT_EQ(Clock.tightTimingRequests(), 0);
+    EXPECT_EQ(Ports.OpenLines(kPort), 0);
+}
+
+TEST_F(RecordingTest, WithTheMonitorOffChangesAreLoggedButSoundNothing) {
+    ASSERT_FALSE(Recorder.Start(kPort, false));
+    Key(true);
+    Log.Await(1);
+    EXPECT_FALSE(Sidetone.Held());
+    Recorder.SetMonitor(true);
+    Key(false);
+    Key(true);
+    Log.Await(3);
+    EXPECT_TRUE(Sidetone.Held()) << "ticked, the next key-down sounds";
+    Recorder.SetMonitor(false);
+    EXPECT_FALSE(Sidetone.Held()) << "unticked, the held tone ends";
+}
+
+TEST_F(RecordingTest, RestartingTheTimeBaseStartsTheNextChangeAtZero) {
+    ASSERT_FALSE(Recorder.Start(kPort, true));
+    Key(true);
+    Log.Await(1);
+    Clock.advance(300);
+    Recorder.RestartTimeBase();
+    Key(false);
+    EXPECT_EQ(Log.Await(2), (std::vector<Change>{{true, 0}, {false, 0}}));
+}
+
+TEST_F(RecordingTest, AFailedStartEndsTheRecordingItReplacedAndSaysWhy) {
+    Ports.SetMissing(2, true);
+    ASSERT_FALSE(Recorder.Start(kPort, true));
+    Key(true);
+    Log.Await(1);
+    EXPECT_TRUE(Sidetone.Held());
+
+    EXPECT_EQ(Recorder.Start(2, true), key::KeyPortError::OpenFailed);
+    EXPECT_FALSE(Recorder.Running());
+    EXPECT_FALSE(Sidetone.Held()) << "no key is followed any more";
+    EXPECT_EQ(Clock.tightTimingRequests(), 0) << "the replaced recording's request is returned";
+    EXPECT_EQ(Ports.OpenLines(kPort), 0);
+    Ports.SetDsr(kPort, false);
+    EXPECT_EQ(Log.Changes().size(), 1u) << "the old port reports nothing more";
+}
+
+} // namespace
