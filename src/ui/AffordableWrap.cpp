@@ -24,27 +24,26 @@ bool HoldsLongWord(const QString& text) {
 
 } // namespace
 
-void KeepWordWrapAffordable(QPlainTextEdit& memo) {
+void KeepWordWrapAffordable(QPlainTextEdit& box) {
     // Runs before the box lays out the changed text, so a long word is never
     // laid out with the costly wrap.
-    QObject::connect(memo.document(), &QTextDocument::contentsChange, &memo,
-                     [&memo](int position, int, int added) {
-                         const QTextDocument& document = *memo.document();
-                         if (document.isEmpty()) {
-                             memo.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                             return;
-                         }
-                         if (memo.wordWrapMode() == QTextOption::WrapAnywhere)
-                             return;
-                         for (QTextBlock block = document.findBlock(position);
-                              block.isValid() && block.position() <= position + added;
-                              block = block.next()) {
-                             if (block.length() > kLongestWord && HoldsLongWord(block.text())) {
-                                 memo.setWordWrapMode(QTextOption::WrapAnywhere);
-                                 return;
-                             }
-                         }
-                     });
+    QObject::connect(
+        box.document(), &QTextDocument::contentsChange, &box, [&box](int position, int, int added) {
+            const QTextDocument& document = *box.document();
+            if (document.isEmpty()) {
+                box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                return;
+            }
+            if (box.wordWrapMode() == QTextOption::WrapAnywhere)
+                return;
+            for (QTextBlock block = document.findBlock(position);
+                 block.isValid() && block.position() <= position + added; block = block.next()) {
+                if (block.length() > kLongestWord && HoldsLongWord(block.text())) {
+                    box.setWordWrapMode(QTextOption::WrapAnywhere);
+                    return;
+                }
+            }
+        });
 }
 
 } // namespace ui

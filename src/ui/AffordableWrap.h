@@ -10,6 +10,6 @@ namespace ui {
 // time quadratic in its length: a 1 MiB word froze the window for minutes.
 // Once the text holds such a word, the box breaks lines anywhere, which costs
 // linear time; when the box is emptied it wraps at word boundaries again.
-void KeepWordWrapAffordable(QPlainTextEdit& memo);
+void KeepWordWrapAffordable(QPlainTextEdit& box);
 
 } // namespace ui
