@@ -1,7 +1,7 @@
 // The player without any window: a log of plain strings, the tone scheduler
 // rendered by hand, and a manual clock.
-#include "log/LogSource.h"
 #include "playback/Player.h"
+#include "log/LogSource.h"
 #include "support/CaptureOutput.h"
 #include "support/ManualTimers.h"
 #include "tone/ToneSynthesis.h"
@@ -53,8 +53,8 @@ TEST_F(PlayerTest, EveryKeyDownIntervalSoundsOnceAtItsLogTime) {
     Capture.AdvanceMs(100);
     Play.Walk(Log); // an early step places nothing twice
     Capture.AdvanceMs(1000);
-    EXPECT_EQ(Heard(), (std::vector<std::pair<std::int64_t, std::size_t>>{
-                           {0, Length(100)}, {250 * 8, Length(60)}}))
+    EXPECT_EQ(Heard(), (std::vector<std::pair<std::int64_t, std::size_t>>{{0, Length(100)},
+                                                                          {250 * 8, Length(60)}}))
         << "the line not in the format silences the interval after it";
     EXPECT_TRUE(Play.Walk(Log).finished);
 }
