@@ -88,7 +88,8 @@ void MainWindow::BuildLayout() {
     openPortButton = AddButton(controlPanel, "openPortButton", "&Open(F5)", QRect(8, 32, 75, 25));
     playButton = AddButton(controlPanel, "playButton", "&Play(F6)", QRect(96, 32, 75, 25));
 
-    statusLabel = new QLabel(QStringLiteral("statusLabel"), controlPanel);
+    // The caption it has until the status is first shown.
+    statusLabel = new QLabel(QStringLiteral("lbStatus"), controlPanel);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->move(182, 39);
     statusLabel->adjustSize();
