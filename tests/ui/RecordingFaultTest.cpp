@@ -121,7 +121,9 @@ TEST_F(RecordingFaultTest, UnpacedStormWithMonitorLogsEveryReportAndStopsMidway)
             made.store(i + 1);
         }
     });
-    RunEventsUntil([&] { return made.load() >= kStormChanges / 2; });
+    // Midway, once the watcher has had its turn: on a busy machine the
+    // driver can make half the storm before the watcher thread first runs.
+    RunEventsUntil([&] { return made.load() >= kStormChanges / 2 && Serial.Reports(kPort) > 0; });
     window.closePortAction->trigger();
     ExpectStopped(window);
     const int reports = Serial.Reports(kPort);
