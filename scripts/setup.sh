@@ -8,6 +8,8 @@ packages=(
     clang libclang-rt-14-dev
     portaudio19-dev libasound2-dev
     qt6-base-dev fonts-dejavu-core
+    libsndfile1-dev libcli11-dev nlohmann-json3-dev
+    libcw-dev
     libgtest-dev libgmock-dev
     xvfb xdotool x11-utils
     pulseaudio pulseaudio-utils libasound2-plugins

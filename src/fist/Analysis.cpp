@@ -1,0 +1,537 @@
+#include "fist/Analysis.h"
+
+#include "fist/Classes.h"
+#include "fist/Morse.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <numeric>
+
+namespace fist {
+
+namespace {
+
+constexpr double kMinRatio = 1.6; // dah over dit below this: one class of marks
+constexpr double kForget = 0.15;  // how fast the tracked unit follows the hand
+constexpr double kRatioForget = 0.05;
+constexpr int kLongestCode = 9;
+// What a character that is no code costs against reading valid characters.
+constexpr double kUnknownPenalty = 6;
+constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
+
+double LogLength(std::int64_t ms) {
+    return std::log(static_cast<double>(std::max<std::int64_t>(ms, 1)));
+}
+
+struct Mark {
+    std::int64_t startMs;
+    std::int64_t lengthMs;
+    double x;        // log length
+    double unit;     // tracked log dit length here
+    double ratio;    // tracked log dah:dit ratio here
+    bool breakAfter; // the segment ends after this mark
+};
+
+struct Space {
+    std::int64_t lengthMs;
+    double y; // log of length over the local dit
+};
+
+// The dit and the dah:dit ratio on a log scale, following the hand as it goes.
+struct Tracker {
+    double unit;
+    double ratio;
+    void Take(double x) {
+        if (x < unit + ratio / 2) {
+            unit += kForget * (x - unit);
+        } else {
+            unit += kForget * (x - ratio - unit);
+            ratio += kRatioForget * (x - unit - ratio);
+            ratio = std::clamp(ratio, std::log(kMinRatio), std::log(8.0));
+        }
+    }
+};
+
+// Where the classes of marks start: two clusters of the whole log, or one
+// when all marks are alike (then the spaces say whether they are dits).
+Tracker StartingPoint(const std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
+    std::vector<double> xs;
+    xs.reserve(marks.size());
+    for (const Mark& mark : marks)
+        xs.push_back(mark.x);
+    std::vector<double> sorted = xs;
+    std::sort(sorted.begin(), sorted.end());
+    const auto quantile = [](const std::vector<double>& v, double q) {
+        return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
+    std::vector<LogClass> classes{{quantile(sorted, 0.2), 0.2}, {quantile(sorted, 0.8), 0.2}};
+    FitClasses(xs, classes);
+    if (classes[1].centre - classes[0].centre >= std::log(kMinRatio))
+        return {classes[0].centre, classes[1].centre - classes[0].centre};
+    // One kind of mark: dits if they are about as long as the shortest spaces.
+    const double centre = (classes[0].centre + classes[1].centre) / 2;
+    double shortSpace = centre;
+    if (!spaceLogs.empty()) {
+        std::vector<double> spaces = spaceLogs;
+        std::sort(spaces.begin(), spaces.end());
+        shortSpace = quantile(spaces, 0.25);
+    }
+    if (centre - shortSpace > std::log(2.0))
+        return {centre - std::log(3.0), std::log(3.0)};
+    return {centre, std::log(3.0)};
+}
+
+// Tracks the unit forwards and backwards and gives each mark the mean of
+// what the marks before it and the marks after it say, itself left out.
+void TrackUnit(std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
+    const std::size_t n = marks.size();
+    Tracker tracker = StartingPoint(marks, spaceLogs);
+    for (std::size_t i = n; i-- > 0;) // settle on the start of the log
+        tracker.Take(marks[i].x);
+    std::vector<Tracker> before(n, tracker);
+    for (std::size_t i = 0; i < n; ++i) {
+        before[i] = tracker;
+        tracker.Take(marks[i].x);
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        marks[i].unit = (before[i].unit + tracker.unit) / 2;
+        marks[i].ratio = (before[i].ratio + tracker.ratio) / 2;
+        tracker.Take(marks[i].x);
+    }
+}
+
+struct TrieNode {
+    std::array<std::unique_ptr<TrieNode>, 2> next; // '.', '-'
+    std::string text;                              // empty: no code ends here
+};
+
+const TrieNode& CodeTrie() {
+    static const std::unique_ptr<TrieNode> root = [] {
+        auto top = std::make_unique<TrieNode>();
+        for (const MorseCode& code : MorseCodes()) {
+            TrieNode* node = top.get();
+            for (char c : code.pattern) {
+                auto& child = node->next[c == '-' ? 1 : 0];
+                if (!child)
+                    child = std::make_unique<TrieNode>();
+                node = child.get();
+            }
+            node->text = code.text;
+        }
+        return top;
+    }();
+    return *root;
+}
+
+double Posterior(double chosen, double other) {
+    return 1 / (1 + std::exp(std::clamp(other - chosen, -50.0, 50.0)));
+}
+
+// The likelihoods the word decoder weighs.
+struct Model {
+    LogClass dit, dah;
+    LogClass element, character, word;
+    double MarkLp(const Mark& mark, bool dah) const {
+        const double z = mark.x - mark.unit;
+        return dah ? this->dah.LogLikelihood(z - mark.ratio) : dit.LogLikelihood(z);
+    }
+};
+
+struct Choice {
+    double score = kNegativeInfinity;
+    int from = -1;
+    std::string text;
+    std::string pattern;
+};
+
+// Reads one word (marks first..last and the spaces between them) as the
+// most likely sequence of characters.
+void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
+                const Model& model, std::size_t first, std::size_t last,
+                std::vector<DecodedCharacter>& out) {
+    const int n = static_cast<int>(last - first + 1);
+    const auto mark = [&](int k) -> const Mark& {
+        return marks[first + static_cast<std::size_t>(k)];
+    };
+    // spaces[first + k] lies between mark k and mark k + 1 of the word.
+    const auto elementLp = [&](int k) {
+        return model.element.LogLikelihood(spaces[first + k].y);
+    };
+    const auto charLp = [&](int k) {
+        return model.character.LogLikelihood(spaces[first + k].y);
+    };
+    std::vector<Choice> best(static_cast<std::size_t>(n) + 1);
+    best[0].score = 0;
+    struct Step {
+        int at;
+        const TrieNode* node;
+        double score;
+        std::string pattern;
+    };
+    std::vector<Step> stack;
+    for (int i = 0; i < n; ++i) {
+        if (best[static_cast<std::size_t>(i)].score == kNegativeInfinity)
+            continue;
+        const double base = best[static_cast<std::size_t>(i)].score;
+        const auto offer = [&](int end, double score, const std::string& text,
+                               const std::string& pattern) {
+            const double total = score + (end < n ? charLp(end - 1) : 0);
+            Choice& choice = best[static_cast<std::size_t>(end)];
+            if (total > choice.score)
+                choice = Choice{total, i, text, pattern};
+        };
+        stack.clear();
+        stack.push_back({i, &CodeTrie(), base, std::string()});
+        while (!stack.empty()) {
+            Step step = std::move(stack.back());
+            stack.pop_back();
+            for (int symbol = 0; symbol < 2; ++symbol) {
+                const TrieNode* child = step.node->next[static_cast<std::size_t>(symbol)].get();
+                if (!child)
+                    continue;
+                const double score = step.score + model.MarkLp(mark(step.at), symbol == 1);
+                std::string pattern = step.pattern + (symbol == 1 ? '-' : '.');
+                if (!child->text.empty())
+                    offer(step.at + 1, score, child->text, pattern);
+                if (step.at + 1 < n && static_cast<int>(pattern.size()) < kLongestCode)
+                    stack.push_back({step.at + 1, child, score + elementLp(step.at), pattern});
+            }
+        }
+        // The marks up to the next clear character gap, read as they come,
+        // when that is no character: an unknown character keeps its pattern.
+        double score = base;
+        std::string pattern;
+        for (int j = i; j < n; ++j) {
+            const double dit = model.MarkLp(mark(j), false);
+            const double dah = model.MarkLp(mark(j), true);
+            pattern += dah > dit ? '-' : '.';
+            score += std::max(dit, dah);
+            if (j + 1 == n || charLp(j) > elementLp(j)) {
+                if (TextOf(pattern) == "*")
+                    offer(j + 1, score - kUnknownPenalty, "*", pattern);
+                break;
+            }
+            score += elementLp(j);
+        }
+    }
+    // Back from the end of the word.
+    std::vector<std::size_t> ends;
+    for (int end = n; end > 0; end = best[static_cast<std::size_t>(end)].from)
+        ends.push_back(static_cast<std::size_t>(end));
+    std::reverse(ends.begin(), ends.end());
+    bool wordStart = true;
+    for (std::size_t end : ends) {
+        const Choice& choice = best[end];
+        const int from = choice.from;
+        const int to = static_cast<int>(end) - 1;
+        DecodedCharacter character;
+        character.text = choice.text;
+        character.pattern = choice.pattern;
+        character.startMs = mark(from).startMs;
+        character.endMs = mark(to).startMs + mark(to).lengthMs;
+        character.startsWord = wordStart;
+        wordStart = false;
+        double sure = 1;
+        for (int k = from; k <= to; ++k) {
+            const bool dah = choice.pattern[static_cast<std::size_t>(k - from)] == '-';
+            character.marksMs.push_back(mark(k).lengthMs);
+            sure =
+                std::min(sure, Posterior(model.MarkLp(mark(k), dah), model.MarkLp(mark(k), !dah)));
+            if (k < to) {
+                character.spacesMs.push_back(spaces[first + k].lengthMs);
+                sure = std::min(sure, Posterior(elementLp(k), charLp(k)));
+            }
+        }
+        if (to + 1 < n)
+            sure = std::min(sure, Posterior(charLp(to), elementLp(to)));
+        character.confidence = choice.text == "*" ? 0 : std::max(0.0, 2 * sure - 1);
+        out.push_back(std::move(character));
+    }
+}
+
+struct Moments {
+    double sum = 0, squares = 0;
+    int count = 0;
+    void Add(double x) {
+        sum += x;
+        squares += x * x;
+        ++count;
+    }
+    double Mean() const { return count ? sum / count : 0; }
+    double Sd() const {
+        if (count < 2)
+            return 0;
+        const double mean = Mean();
+        return std::sqrt(std::max(0.0, (squares - count * mean * mean) / (count - 1)));
+    }
+};
+
+} // namespace
+
+Analysis Analyze(const keylog::LogSource& log, const AnalysisOptions& options) {
+    return Analyze(ReadTimeline(log, options.bounceMs));
+}
+
+Analysis Analyze(const Timeline& timeline) {
+    Analysis analysis;
+    analysis.bounces = timeline.bounces;
+    std::vector<Mark> marks;
+    std::vector<std::int64_t> spaceLengths; // after each mark; 0 where a segment ends
+    for (const Segment& segment : timeline.segments) {
+        if (segment.intervals.empty())
+            continue;
+        ++analysis.segments;
+        for (const Interval& interval : segment.intervals) {
+            if (interval.mark) {
+                marks.push_back({interval.startMs, interval.lengthMs, LogLength(interval.lengthMs),
+                                 0, 0, false});
+                spaceLengths.push_back(0);
+            } else {
+                spaceLengths.back() = interval.lengthMs;
+            }
+        }
+        marks.back().breakAfter = true;
+    }
+    analysis.marks = static_cast<int>(marks.size());
+    if (marks.empty())
+        return analysis;
+
+    std::vector<double> rawSpaceLogs;
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        if (!marks[k].breakAfter)
+            rawSpaceLogs.push_back(LogLength(spaceLengths[k]));
+    }
+    TrackUnit(marks, rawSpaceLogs);
+
+    // The marks' two classes around the tracked unit.
+    Model model;
+    {
+        Moments dits, dahs;
+        for (const Mark& mark : marks) {
+            const double z = mark.x - mark.unit;
+            if (z < mark.ratio / 2)
+                dits.Add(z);
+            else
+                dahs.Add(z - mark.ratio);
+        }
+        const auto rms = [](const Moments& m) {
+            return m.count ? std::sqrt(m.squares / m.count) : 0.15;
+        };
+        model.dit = {0, std::max(0.05, rms(dits))};
+        model.dah = {0, std::max(0.05, rms(dahs))};
+    }
+
+    // The spaces' three classes, learned from this sender against the local dit.
+    std::vector<Space> spaces(marks.size(), Space{0, 0});
+    std::vector<double> ys;
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        if (marks[k].breakAfter)
+            continue;
+        const double localDit = (marks[k].unit + marks[k + 1].unit) / 2;
+        spaces[k] = {spaceLengths[k], LogLength(spaceLengths[k]) - localDit};
+        ys.push_back(spaces[k].y);
+    }
+    {
+        std::vector<double> shortOnes, longOnes;
+        for (double y : ys)
+            (y < std::log(2.0) ? shortOnes : longOnes).push_back(y);
+        const auto mean = [](const std::vector<double>& v, double otherwise) {
+            return v.empty()
+                       ? otherwise
+                       : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+        };
+        std::vector<LogClass> classes{
+            {mean(shortOnes, 0), 0.2}, {std::log(3.0), 0.2}, {std::log(7.0), 0.2}};
+        if (longOnes.size() >= 2) {
+            std::sort(longOnes.begin(), longOnes.end());
+            classes[1].centre = longOnes[longOnes.size() / 4];
+            classes[2].centre = longOnes[longOnes.size() - 1 - longOnes.size() / 20];
+        } else if (longOnes.size() == 1) {
+            classes[1].centre = longOnes[0];
+        }
+        if (classes[2].centre - classes[1].centre < std::log(1.6))
+            classes[2].centre = classes[1].centre + std::log(7.0 / 3.0);
+        std::vector<LogClass> fitted = classes;
+        FitClasses(ys, fitted, 0.08);
+        // Classes that came too close are not two: keep the spacing's shape.
+        if (fitted[1].centre - fitted[0].centre < std::log(1.6))
+            fitted[1] = {fitted[0].centre + std::log(3.0), fitted[0].spread};
+        if (fitted[2].centre - fitted[1].centre < std::log(1.6))
+            fitted[2] = {fitted[1].centre + std::log(7.0 / 3.0), fitted[1].spread};
+        model.element = fitted[0];
+        model.character = fitted[1];
+        model.word = fitted[2];
+    }
+
+    // Words: split at word spaces and where a segment ends; each decoded.
+    std::size_t wordStart = 0;
+    std::vector<std::size_t> wordFirstCharacter;
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        const bool last = k + 1 == marks.size() || marks[k].breakAfter ||
+                          model.word.LogLikelihood(spaces[k].y) >
+                              std::max(model.character.LogLikelihood(spaces[k].y),
+                                       model.element.LogLikelihood(spaces[k].y));
+        if (!last)
+            continue;
+        wordFirstCharacter.push_back(analysis.characters.size());
+        DecodeWord(marks, spaces, model, wordStart, k, analysis.characters);
+        wordStart = k + 1;
+    }
+
+    // Figures: elements and spaces as the decoder read them.
+    Moments dits, dahs, elementSpaces, charSpaces, wordSpaces;
+    {
+        std::vector<bool> endsWord(analysis.characters.size(), false);
+        for (std::size_t w = 1; w < wordFirstCharacter.size(); ++w) {
+            if (wordFirstCharacter[w] > 0)
+                endsWord[wordFirstCharacter[w] - 1] = true;
+        }
+        std::size_t k = 0; // the mark after the character
+        for (std::size_t c = 0; c < analysis.characters.size(); ++c) {
+            const DecodedCharacter& character = analysis.characters[c];
+            for (std::size_t e = 0; e < character.pattern.size(); ++e) {
+                const double length = static_cast<double>(character.marksMs[e]);
+                (character.pattern[e] == '-' ? dahs : dits).Add(length);
+                if (e + 1 < character.pattern.size())
+                    elementSpaces.Add(static_cast<double>(character.spacesMs[e]));
+            }
+            k += character.pattern.size();
+            if (k < marks.size() && !marks[k - 1].breakAfter)
+                (endsWord[c] ? wordSpaces : charSpaces)
+                    .Add(static_cast<double>(spaceLengths[k - 1]));
+        }
+    }
+    analysis.ditMs = dits.Mean();
+    analysis.ditSdMs = dits.Sd();
+    analysis.ditCv = dits.count ? analysis.ditSdMs / analysis.ditMs : 0;
+    analysis.dahMs = dahs.Mean();
+    analysis.dahSdMs = dahs.Sd();
+    analysis.dahCv = dahs.count ? analysis.dahSdMs / analysis.dahMs : 0;
+    const double dit = dits.count ? dits.Mean() : dahs.Mean() / 3;
+    const double elementSpace = elementSpaces.count ? elementSpaces.Mean() : dit;
+    analysis.unitMs = (dit + elementSpace) / 2;
+    analysis.wpm = analysis.unitMs > 0 ? 1200 / analysis.unitMs : 0;
+    analysis.dahDitRatio = dits.count && dahs.count ? dahs.Mean() / dits.Mean() : 0;
+    analysis.weightPct = dit + elementSpace > 0 ? 100 * dit / (dit + elementSpace) : 0;
+    const double unit = analysis.unitMs > 0 ? analysis.unitMs : 1;
+    analysis.elementSpaceUnits = elementSpaces.Mean() / unit;
+    analysis.charSpaceUnits = charSpaces.Mean() / unit;
+    analysis.wordSpaceUnits = wordSpaces.Mean() / unit;
+    analysis.elementSpaceSdUnits = elementSpaces.Sd() / unit;
+    analysis.charSpaceSdUnits = charSpaces.Sd() / unit;
+    analysis.wordSpaceSdUnits = wordSpaces.Sd() / unit;
+
+    // The local unit of each character: the tracked dit, scaled to the unit
+    // as the whole log gives it (weighting moves dits, not the unit).
+    const double ditToUnit = dits.count ? analysis.unitMs / dits.Mean() : 1;
+    {
+        std::size_t k = 0;
+        for (DecodedCharacter& character : analysis.characters) {
+            double sum = 0;
+            for (std::size_t e = 0; e < character.pattern.size(); ++e)
+                sum += marks[k + e].unit;
+            character.unitMs =
+                std::exp(sum / static_cast<double>(character.pattern.size())) * ditToUnit;
+            double worst = 0, total = 0;
+            int parts = 0;
+            for (std::size_t e = 0; e < character.pattern.size(); ++e) {
+                const double ideal = character.pattern[e] == '-' ? 3 : 1;
+                const double error =
+                    std::abs(static_cast<double>(character.marksMs[e]) / character.unitMs - ideal);
+                worst = std::max(worst, error);
+                total += error;
+                ++parts;
+                if (e < character.spacesMs.size()) {
+                    const double spaceError =
+                        std::abs(static_cast<double>(character.spacesMs[e]) / character.unitMs - 1);
+                    worst = std::max(worst, spaceError);
+                    total += spaceError;
+                    ++parts;
+                }
+            }
+            character.worstErrorUnits = worst;
+            character.meanErrorUnits = parts ? total / parts : 0;
+            k += character.pattern.size();
+        }
+    }
+
+    // Text, speed per word, effective speed.
+    double unitsSent = 0;
+    std::int64_t elapsedMs = 0;
+    {
+        std::int64_t segmentStart = marks.front().startMs;
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            if (marks[k].breakAfter) {
+                elapsedMs += marks[k].startMs + marks[k].lengthMs - segmentStart;
+                if (k + 1 < marks.size())
+                    segmentStart = marks[k + 1].startMs;
+            }
+        }
+    }
+    for (std::size_t w = 0; w < wordFirstCharacter.size(); ++w) {
+        const std::size_t from = wordFirstCharacter[w];
+        const std::size_t to = w + 1 < wordFirstCharacter.size() ? wordFirstCharacter[w + 1]
+                                                                 : analysis.characters.size();
+        if (from == to)
+            continue;
+        if (!analysis.text.empty())
+            analysis.text += ' ';
+        double unitSum = 0;
+        for (std::size_t c = from; c < to; ++c) {
+            const DecodedCharacter& character = analysis.characters[c];
+            analysis.text += character.text;
+            unitSum += character.unitMs;
+            for (char element : character.pattern)
+                unitsSent += element == '-' ? 4 : 2; // the element and the space after it
+            unitsSent += (c + 1 < to ? 3 : 7) - 1;   // the last element space becomes the gap
+        }
+        analysis.speed.push_back(
+            {analysis.characters[from].startMs, 1200 / (unitSum / static_cast<double>(to - from))});
+    }
+    // The time taken, with the word space after the last word as this
+    // sender spaces words.
+    const double elapsed =
+        static_cast<double>(elapsedMs) + (wordSpaces.count ? wordSpaces.Mean() : 7 * unit);
+    analysis.farnsworthWpm = elapsed > 0 ? (unitsSent / 50) / (elapsed / 60000) : 0;
+    if (analysis.speed.size() >= 4) {
+        const std::size_t quarter = analysis.speed.size() / 4;
+        double early = 0, late = 0;
+        for (std::size_t i = 0; i < quarter; ++i) {
+            early += analysis.speed[i].wpm;
+            late += analysis.speed[analysis.speed.size() - 1 - i].wpm;
+        }
+        analysis.driftPct = early > 0 ? 100 * (late - early) / early : 0;
+    }
+
+    // Per character, and the weakest.
+    std::map<std::string, std::size_t> index;
+    for (const DecodedCharacter& character : analysis.characters) {
+        if (character.text == "*")
+            continue;
+        auto [it, added] = index.emplace(character.text, analysis.perCharacter.size());
+        if (added)
+            analysis.perCharacter.push_back({character.text, 0, 0, 0});
+        CharacterStats& stats = analysis.perCharacter[it->second];
+        stats.meanErrorUnits += character.meanErrorUnits;
+        stats.worstErrorUnits = std::max(stats.worstErrorUnits, character.worstErrorUnits);
+        ++stats.count;
+    }
+    for (CharacterStats& stats : analysis.perCharacter)
+        stats.meanErrorUnits /= stats.count;
+    std::vector<const CharacterStats*> ranked;
+    for (const CharacterStats& stats : analysis.perCharacter)
+        ranked.push_back(&stats);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const CharacterStats* a, const CharacterStats* b) {
+                         return a->meanErrorUnits > b->meanErrorUnits;
+                     });
+    for (std::size_t i = 0; i < ranked.size() && i < 5; ++i)
+        analysis.weakest.push_back(ranked[i]->text);
+    return analysis;
+}
+
+} // namespace fist

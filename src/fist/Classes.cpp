@@ -1,0 +1,52 @@
+#include "fist/Classes.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace fist {
+
+namespace {
+
+std::size_t Nearest(const std::vector<LogClass>& classes, double x) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < classes.size(); ++k) {
+        if (std::abs(x - classes[k].centre) < std::abs(x - classes[best].centre))
+            best = k;
+    }
+    return best;
+}
+
+} // namespace
+
+void FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes, double floor,
+                int iterations) {
+    if (classes.empty())
+        return;
+    std::vector<double> sum(classes.size()), squares(classes.size());
+    std::vector<std::size_t> count(classes.size());
+    for (int round = 0; round < iterations; ++round) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(squares.begin(), squares.end(), 0.0);
+        std::fill(count.begin(), count.end(), 0);
+        for (double x : values) {
+            const std::size_t k = Nearest(classes, x);
+            sum[k] += x;
+            squares[k] += x * x;
+            ++count[k];
+        }
+        bool moved = false;
+        for (std::size_t k = 0; k < classes.size(); ++k) {
+            if (count[k] == 0)
+                continue;
+            const double centre = sum[k] / static_cast<double>(count[k]);
+            moved = moved || std::abs(centre - classes[k].centre) > 1e-9;
+            classes[k].centre = centre;
+            const double variance = squares[k] / static_cast<double>(count[k]) - centre * centre;
+            classes[k].spread = std::max(floor, std::sqrt(std::max(0.0, variance)));
+        }
+        if (!moved && round > 0)
+            break;
+    }
+}
+
+} // namespace fist

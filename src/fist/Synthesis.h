@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fist {
+
+// How an ideal hand keys a text.
+struct SynthesisOptions {
+    double wpm = 20;          // character speed (PARIS: a dit lasts 1200 / wpm ms)
+    double farnsworthWpm = 0; // overall speed with stretched gaps; 0 or >= wpm: none
+    double dahDitRatio = 3;   // dah length over dit length
+    double weightPct = 50;    // 100 * dit / (dit + element space)
+};
+
+// The keying log of a text as an ideal hand keys it: lines "time<TAB>state"
+// from 0, each ended by a line break; empty when the text holds nothing to key.
+std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options = {});
+
+} // namespace fist

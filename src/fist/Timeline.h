@@ -1,0 +1,38 @@
+#pragma once
+
+#include "log/LogSource.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fist {
+
+// A key-down (mark) or key-up (space) interval.
+struct Interval {
+    std::int64_t startMs = 0;
+    std::int64_t lengthMs = 0;
+    bool mark = false;
+};
+
+// A run of keying on one time base: marks and spaces alternating, from the
+// first key-down to the last key-up. A key still down at the end of the log
+// is an open mark, kept apart and never a tone.
+struct Segment {
+    std::vector<Interval> intervals;
+    bool openMarkAtEnd = false;
+};
+
+struct Timeline {
+    std::vector<Segment> segments;
+    // Marks and spaces shorter than the bounce limit, merged into their
+    // neighbours.
+    int bounces = 0;
+};
+
+// Reads a keying log as playback does: lines not in the format are passed
+// over, a state repeated is no change, a time earlier than the one before
+// (the time base restarted, as after Delete All) starts a new segment.
+// Marks and spaces shorter than bounceMs are contact bounce.
+Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs = 5);
+
+} // namespace fist

@@ -1,0 +1,225 @@
+#include "fist/Analysis.h"
+#include "fist/Morse.h"
+#include "fist/Synthesis.h"
+#include "fist/Timeline.h"
+#include "log/TextLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+fist::Analysis AnalyzeText(const std::string& log) {
+    return fist::Analyze(keylog::TextLog(log));
+}
+
+// Every character and prosign the decoder knows, in words of six.
+std::string WholeAlphabet() {
+    std::string text;
+    int inWord = 0;
+    for (const fist::MorseCode& code : fist::MorseCodes()) {
+        if (inWord == 6) {
+            text += ' ';
+            inWord = 0;
+        }
+        text += code.text;
+        ++inWord;
+    }
+    return text;
+}
+
+// Keys a text by hand: each element, element space, character space and
+// word space at the unit the function gives for the moment it starts.
+std::string KeyByHand(const std::string& text, const std::function<double(double)>& unitAt,
+                      double charSpaceUnits = 3, double wordSpaceUnits = 7) {
+    std::string log;
+    double now = 0;
+    bool first = true, wordGap = false;
+    const auto line = [&](int state) {
+        log += std::to_string(std::llround(now)) + "\t" + std::to_string(state) + "\n";
+    };
+    for (const std::string& symbol : fist::KeyedSymbols(text)) {
+        if (symbol == " ") {
+            wordGap = true;
+            continue;
+        }
+        if (!first)
+            now += (wordGap ? wordSpaceUnits : charSpaceUnits) * unitAt(now);
+        first = wordGap = false;
+        const std::string_view pattern = fist::PatternOf(symbol);
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (i > 0)
+                now += unitAt(now);
+            line(1);
+            now += (pattern[i] == '-' ? 3 : 1) * unitAt(now);
+            line(0);
+        }
+    }
+    return log;
+}
+
+TEST(MorseTest, EveryPatternReadsBackAsItsTextAndTextsSplitIntoSymbols) {
+    for (const fist::MorseCode& code : fist::MorseCodes()) {
+        EXPECT_EQ(fist::TextOf(code.pattern), code.text);
+        EXPECT_EQ(fist::PatternOf(code.text), code.pattern);
+    }
+    EXPECT_EQ(fist::TextOf(".-.-."), "<AR>") << "the prosign, not '+'";
+    EXPECT_EQ(fist::PatternOf("+"), ".-.-.") << "'+' still keys";
+    EXPECT_EQ(fist::TextOf("........."), "*");
+}
+
+TEST(MorseTest, KeyedSymbols) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> symbols;
+    };
+    const Case cases[] = {
+        {"cq de", {"C", "Q", " ", "D", "E"}},
+        {"  a  \t b ", {"A", " ", "B"}},
+        {"<ar><SK>", {"<AR>", "<SK>"}},
+        {"x~y", {"X", "Y"}}, // no code: skipped
+        {"<xy", {"X", "Y"}}, // an unclosed '<' has no code either
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fist::KeyedSymbols(c.text), c.symbols) << c.text;
+}
+
+TEST(SynthesisTest, AStandardWordLastsSixtyOverTheSpeed) {
+    struct Case {
+        double wpm, farnsworth;
+        long secondWordMs; // "PARIS " is 50 units: the next word starts 60 / s s later
+    };
+    for (const Case c :
+         {Case{20, 0, 3000}, Case{5, 0, 12000}, Case{18, 10, 6000}, Case{40, 0, 1500}}) {
+        fist::SynthesisOptions options;
+        options.wpm = c.wpm;
+        options.farnsworthWpm = c.farnsworth;
+        const keylog::TextLog log(fist::SynthesizeLog("PARIS PARIS", options));
+        ASSERT_EQ(log.Count(), 2 * 2 * 14);
+        EXPECT_NEAR(std::stol(log.Line(28)), c.secondWordMs, 1) << c.wpm << "/" << c.farnsworth;
+    }
+    EXPECT_EQ(fist::SynthesizeLog("~~ ~"), "");
+}
+
+TEST(RoundTripTest, TheWholeAlphabetDecodesExactlyAtEverySpeed) {
+    const std::string text = WholeAlphabet();
+    struct Case {
+        double wpm, farnsworth;
+    };
+    for (const Case c : {Case{5, 0}, Case{20, 0}, Case{40, 0}, Case{18, 10}}) {
+        fist::SynthesisOptions options;
+        options.wpm = c.wpm;
+        options.farnsworthWpm = c.farnsworth;
+        const fist::Analysis analysis = AnalyzeText(fist::SynthesizeLog(text, options));
+        EXPECT_EQ(analysis.text, text) << c.wpm << "/" << c.farnsworth;
+        EXPECT_NEAR(analysis.wpm, c.wpm, c.wpm * 0.01);
+        EXPECT_NEAR(analysis.dahDitRatio, 3, 0.05);
+        EXPECT_NEAR(analysis.weightPct, 50, 1);
+        EXPECT_NEAR(analysis.elementSpaceUnits, 1, 0.03);
+        const double stretch = c.farnsworth > 0 ? 9.31 / 3 : 1; // 3 units become 9.31 at 18/10
+        EXPECT_NEAR(analysis.charSpaceUnits, 3 * stretch, 0.1);
+        EXPECT_NEAR(analysis.wordSpaceUnits, 7 * stretch, 0.2);
+        for (const fist::DecodedCharacter& character : analysis.characters) {
+            EXPECT_GT(character.confidence, 0.9) << character.text;
+            EXPECT_LT(character.worstErrorUnits, 0.15) << character.text;
+        }
+    }
+}
+
+// Effective speed counts standard words (50 units) over the time taken.
+TEST(RoundTripTest, EffectiveSpeedOfStandardWordsIsTheOverallSpeed) {
+    struct Case {
+        double wpm, farnsworth, effective;
+    };
+    for (const Case c : {Case{20, 0, 20}, Case{18, 10, 10}, Case{25, 15, 15}}) {
+        fist::SynthesisOptions options;
+        options.wpm = c.wpm;
+        options.farnsworthWpm = c.farnsworth;
+        const fist::Analysis analysis =
+            AnalyzeText(fist::SynthesizeLog("PARIS PARIS PARIS PARIS PARIS", options));
+        EXPECT_NEAR(analysis.farnsworthWpm, c.effective, 0.02 * c.effective) << c.farnsworth;
+        EXPECT_NEAR(analysis.wpm, c.wpm, 0.01 * c.wpm);
+    }
+}
+
+TEST(RoundTripTest, RatioAndWeightingAreMeasuredAsKeyed) {
+    fist::SynthesisOptions options;
+    options.wpm = 25;
+    options.dahDitRatio = 3.6;
+    options.weightPct = 60;
+    const fist::Analysis analysis =
+        AnalyzeText(fist::SynthesizeLog("THE QUICK BROWN FOX 1234567890", options));
+    EXPECT_EQ(analysis.text, "THE QUICK BROWN FOX 1234567890");
+    EXPECT_NEAR(analysis.dahDitRatio, 3.6, 0.1);
+    EXPECT_NEAR(analysis.weightPct, 60, 1.5);
+    EXPECT_NEAR(analysis.wpm, 25, 0.5);
+}
+
+TEST(DriftTest, TheUnitFollowsTheHandFromTwelveToThirtyWpm) {
+    const std::string text = "CQ CQ DE DL1ABC DL1ABC PSE K THE QUICK BROWN FOX JUMPS OVER THE "
+                             "LAZY DOG 73 ES GL";
+    // The unit falls smoothly from 100 ms (12 WPM) to 40 ms (30 WPM).
+    const double total = 60'000;
+    const fist::Analysis analysis =
+        AnalyzeText(KeyByHand(text, [&](double t) { return 100 - 60 * std::min(1.0, t / total); }));
+    EXPECT_EQ(analysis.text, text);
+    ASSERT_GE(analysis.speed.size(), 4u);
+    EXPECT_LT(analysis.speed.front().wpm, 14);
+    EXPECT_GT(analysis.speed.back().wpm, 24);
+    EXPECT_GT(analysis.driftPct, 50);
+}
+
+TEST(TimelineTest, LinesBecomeMarksAndSpaces) {
+    struct Case {
+        const char* log;
+        int segments;
+        std::vector<std::int64_t> lengths; // the first segment, marks and spaces in turn
+        bool open;
+        int bounces;
+    };
+    const Case cases[] = {
+        {"0\t1\n60\t0\n120\t1\n300\t0\n", 1, {60, 60, 180}, false, 0},
+        {"0\t0\n10\t1\n70\t0\n", 1, {60}, false, 0},        // key-up first: no change
+        {"0\t1\n20\t1\n60\t0\n60\t0\n", 1, {60}, false, 0}, // repeated states
+        {"junk\n0\t1\nx\t2\n60\t0\n", 1, {60}, false, 0},   // lines not in the format
+        {"0\t1\n60\t0\n120\t1\n", 1, {60}, true, 0},        // open mark at the end
+        {"0\t1\n2\t0\n4\t1\n60\t0\n", 1, {60}, false, 1},   // bounce at a mark's start
+        {"0\t1\n60\t0\n90\t1\n93\t0\n120\t1\n180\t0\n", 1, {60, 60, 60}, false, 1}, // short mark
+        {"0\t1\n60\t0\n0\t1\n30\t0\n", 2, {60}, false, 0}, // the time base restarts
+        {"", 0, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        const fist::Timeline timeline = fist::ReadTimeline(keylog::TextLog(c.log));
+        ASSERT_EQ(static_cast<int>(timeline.segments.size()), c.segments) << c.log;
+        EXPECT_EQ(timeline.bounces, c.bounces) << c.log;
+        if (c.segments == 0)
+            continue;
+        std::vector<std::int64_t> lengths;
+        for (const fist::Interval& interval : timeline.segments[0].intervals)
+            lengths.push_back(interval.lengthMs);
+        EXPECT_EQ(lengths, c.lengths) << c.log;
+        EXPECT_EQ(timeline.segments.back().openMarkAtEnd, c.open) << c.log;
+    }
+}
+
+TEST(AnalysisTest, UnknownPatternsKeepTheirPatternAndEmptyLogsGiveNothing) {
+    // Ten dits with element spaces between them: no character has them.
+    std::string junk;
+    for (int i = 0; i < 10; ++i)
+        junk += std::to_string(i * 120) + "\t1\n" + std::to_string(i * 120 + 60) + "\t0\n";
+    const fist::Analysis analysis = AnalyzeText(KeyByHand("T", [](double) { return 60.0; }) +
+                                                junk); // restarts: a segment of its own
+    ASSERT_FALSE(analysis.characters.empty());
+    EXPECT_EQ(analysis.characters.back().text, "*");
+    EXPECT_EQ(analysis.characters.back().pattern, "..........");
+    EXPECT_EQ(analysis.text, "T *");
+    for (const char* empty : {"", "junk\n", "0\t0\n5\t0\n", "0\t1\n"})
+        EXPECT_TRUE(AnalyzeText(empty).Empty()) << empty;
+}
+
+} // namespace
