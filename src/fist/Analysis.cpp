@@ -1,5 +1,6 @@
 #include "fist/Analysis.h"
 
+#include "fist/CharacterPrior.h"
 #include "fist/Classes.h"
 #include "fist/Morse.h"
 
@@ -16,11 +17,13 @@ namespace fist {
 namespace {
 
 constexpr double kMinRatio = 1.6; // dah over dit below this: one class of marks
-constexpr double kForget = 0.15;  // how fast the tracked unit follows the hand
-constexpr double kRatioForget = 0.05;
+constexpr double kForget = 0.06;  // how fast the tracked unit follows the hand
+constexpr double kRatioForget = 0.02;
 constexpr int kLongestCode = 9;
 // What a character that is no code costs against reading valid characters.
 constexpr double kUnknownPenalty = 6;
+// How much the character's frequency counts against its timing.
+constexpr double kPriorWeight = 1;
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 
 double LogLength(std::int64_t ms) {
@@ -179,7 +182,8 @@ void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces
         const double base = best[static_cast<std::size_t>(i)].score;
         const auto offer = [&](int end, double score, const std::string& text,
                                const std::string& pattern) {
-            const double total = score + (end < n ? charLp(end - 1) : 0);
+            const double total =
+                score + (end < n ? charLp(end - 1) : 0) + kPriorWeight * CharacterLogPrior(text);
             Choice& choice = best[static_cast<std::size_t>(end)];
             if (total > choice.score)
                 choice = Choice{total, i, text, pattern};
@@ -384,6 +388,7 @@ Analysis Analyze(const Timeline& timeline) {
 
     // Figures: elements and spaces as the decoder read them.
     Moments dits, dahs, elementSpaces, charSpaces, wordSpaces;
+    Moments ditsInUnits, dahsInUnits; // against the local dit: drift does not move them
     {
         std::vector<bool> endsWord(analysis.characters.size(), false);
         for (std::size_t w = 1; w < wordFirstCharacter.size(); ++w) {
@@ -395,7 +400,9 @@ Analysis Analyze(const Timeline& timeline) {
             const DecodedCharacter& character = analysis.characters[c];
             for (std::size_t e = 0; e < character.pattern.size(); ++e) {
                 const double length = static_cast<double>(character.marksMs[e]);
-                (character.pattern[e] == '-' ? dahs : dits).Add(length);
+                const bool dah = character.pattern[e] == '-';
+                (dah ? dahs : dits).Add(length);
+                (dah ? dahsInUnits : ditsInUnits).Add(length / std::exp(marks[k + e].unit));
                 if (e + 1 < character.pattern.size())
                     elementSpaces.Add(static_cast<double>(character.spacesMs[e]));
             }
@@ -415,7 +422,7 @@ Analysis Analyze(const Timeline& timeline) {
     const double elementSpace = elementSpaces.count ? elementSpaces.Mean() : dit;
     analysis.unitMs = (dit + elementSpace) / 2;
     analysis.wpm = analysis.unitMs > 0 ? 1200 / analysis.unitMs : 0;
-    analysis.dahDitRatio = dits.count && dahs.count ? dahs.Mean() / dits.Mean() : 0;
+    analysis.dahDitRatio = dits.count && dahs.count ? dahsInUnits.Mean() / ditsInUnits.Mean() : 0;
     analysis.weightPct = dit + elementSpace > 0 ? 100 * dit / (dit + elementSpace) : 0;
     const double unit = analysis.unitMs > 0 ? analysis.unitMs : 1;
     analysis.elementSpaceUnits = elementSpaces.Mean() / unit;
