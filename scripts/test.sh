@@ -21,10 +21,10 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset"
 done
 
-echo "=== fuzzing: the keying log and settings file readers, 60 s each ==="
+echo "=== fuzzing: the keying log and settings file readers and the fist analysis, 60 s each ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in keying_log settings_file; do
+for target in keying_log settings_file fist; do
     found=$(mktemp -d)
     if ! build/fuzz/fuzz_$target -max_total_time=60 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then

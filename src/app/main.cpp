@@ -1,8 +1,9 @@
-// The process entry: the machine's services, the main window, the event
-// loop, and the orderly shutdown that saves the settings before the window
-// is destroyed.
+// The process entry: a command-line tool when the arguments name one;
+// otherwise the machine's services, the main window, the event loop, and the
+// orderly shutdown that saves the settings before the window is destroyed.
 #include "audio/AudioOutput.h"
 #include "audio/ToneScheduler.h"
+#include "cli/CommandLine.h"
 #include "key/PosixSerialPorts.h"
 #include "settings/ExecutablePath.h"
 #include "timing/SystemTimers.h"
@@ -14,6 +15,10 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    // The command-line tools run before, and without, any Qt object.
+    if (cli::WantsCommandLine(argc, argv))
+        return cli::Run(argc, argv);
+
     ui::Application application(argc, argv);
     timing::SystemTimers timers;
     const std::string directory = settings::ExecutableDirectory();

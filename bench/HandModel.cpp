@@ -1,0 +1,127 @@
+#include "HandModel.h"
+
+#include "fist/Morse.h"
+#include "log/KeyingLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace bench {
+
+int Random::Integer(int low, int high) {
+    const auto span = static_cast<double>(high - low + 1);
+    return low + std::min(high - low, static_cast<int>(Uniform() * span));
+}
+
+double Random::Normal() {
+    // Box-Muller; 1 - Uniform() is never 0, so the logarithm is finite.
+    const double radius = std::sqrt(-2 * std::log(1 - Uniform()));
+    return radius * std::cos(2 * std::numbers::pi * Uniform());
+}
+
+namespace {
+
+constexpr double kFastest = 0.77; // of the nominal unit, at the drift's ends
+constexpr double kSlowest = 1.3;
+
+double DriftFactor(const Hand& hand, double progress) {
+    switch (hand.drift) {
+    case Drift::None:
+        return 1;
+    case Drift::SlowingDown:
+        return kFastest * std::pow(kSlowest / kFastest, progress);
+    case Drift::SpeedingUp:
+        return kSlowest * std::pow(kFastest / kSlowest, progress);
+    case Drift::Wave:
+        return std::exp(std::log(kSlowest) *
+                        std::sin(2 * std::numbers::pi * progress + hand.wavePhase));
+    }
+    return 1;
+}
+
+} // namespace
+
+double NominalSpacingUnitMs(const Hand& hand) {
+    if (hand.farnsworthWpm <= 0 || hand.farnsworthWpm >= hand.wpm)
+        return 1200 / hand.wpm;
+    // The 19 units of spacing in a standard word take what the lower overall
+    // speed leaves after its 31 units of characters.
+    const double s = hand.farnsworthWpm;
+    return 1000 * (60 * hand.wpm - 37.2 * s) / (s * hand.wpm) / 19;
+}
+
+KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
+    KeyedLog keyed;
+    const std::vector<std::string> symbols = fist::KeyedSymbols(text);
+    const double nominalUnit = 1200 / hand.wpm;
+    const double weight = hand.weightPct / 100;
+    const double spacingUnit = NominalSpacingUnitMs(hand);
+
+    std::int64_t now = 0;
+    const auto line = [&](int state) {
+        keyed.log += keylog::FormatLogLine(static_cast<std::int32_t>(now), state);
+        keyed.log += '\n';
+    };
+    // Each length is off by its own relative error, whole milliseconds, and
+    // never shorter than the log can hold.
+    const auto jittered = [&](double ms) {
+        const double scaled = ms * (1 + hand.jitter * random.Normal());
+        return std::max<std::int64_t>(1, std::llround(scaled));
+    };
+    double factorSum = 0;
+    int marks = 0;
+    bool first = true;
+    bool wordGap = false;
+    const double last = std::max<double>(1, static_cast<double>(symbols.size()) - 1);
+    for (std::size_t index = 0; index < symbols.size(); ++index) {
+        if (symbols[index] == " ") {
+            wordGap = true;
+            continue;
+        }
+        const double factor = DriftFactor(hand, static_cast<double>(index) / last);
+        const double unit = nominalUnit * factor;
+        // Weighting moves time from every space to every mark.
+        const double dit = 2 * unit * weight;
+        const double shift = dit - unit;
+        const double dah = dit * hand.dahDitRatio;
+        const double elementSpace = unit - shift;
+        const double charSpace = 3 * spacingUnit * factor - shift;
+        const double wordSpace = 7 * spacingUnit * factor - shift;
+        if (!first)
+            now += jittered(wordGap ? wordSpace : charSpace);
+        first = false;
+        wordGap = false;
+        const std::string_view pattern = fist::PatternOf(symbols[index]);
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (i > 0)
+                now += jittered(elementSpace);
+            const std::int64_t length = jittered(pattern[i] == '-' ? dah : dit);
+            // Drawn for every mark, so that a bounce never moves the draws after it.
+            const int bounceDown = random.Integer(1, 3);
+            const int bounceUp = random.Integer(1, 3);
+            line(1);
+            if (random.Chance(hand.bounceChance) && length > bounceDown + bounceUp + 1) {
+                // The contacts touch, part and close again: the mark keeps its length.
+                now += bounceDown;
+                line(0);
+                now += bounceUp;
+                line(1);
+                now += length - bounceDown - bounceUp;
+                ++keyed.bounces;
+            } else {
+                now += length;
+            }
+            line(0);
+            factorSum += factor;
+            ++marks;
+        }
+    }
+    const double meanFactor = marks ? factorSum / marks : 1;
+    keyed.meanUnitMs = nominalUnit * meanFactor;
+    keyed.meanSpacingUnitMs = spacingUnit * meanFactor;
+    return keyed;
+}
+
+} // namespace bench

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace cli {
+
+// The whole content of a file, or of standard input for "-".
+std::optional<std::string> ReadInput(const std::string& path, std::error_code& error);
+
+} // namespace cli

@@ -1,0 +1,108 @@
+#include "render/RenderLog.h"
+
+#include "audio/ToneScheduler.h"
+#include "audio/Upsampler.h"
+#include "render/PlaybackRenderer.h"
+#include "render/SoundFile.h"
+
+#include <new>
+
+namespace render {
+
+namespace {
+
+class RenderErrorCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "render"; }
+    std::string message(int value) const override {
+        switch (static_cast<RenderError>(value)) {
+        case RenderError::UnsupportedFormat:
+            return "the file name's extension names no sound format that can be written "
+                   "(.wav, .flac, .ogg, or .mp3 where supported)";
+        case RenderError::UnsupportedRate:
+            return "the sample rate must be a multiple of 8000 Hz from 8000 to 96000";
+        case RenderError::NothingToPlay:
+            return "the log holds no key-down interval";
+        case RenderError::Cancelled:
+            return "the rendering was cancelled";
+        case RenderError::RateNotInFormat:
+            return "an MP3 file holds only 8000, 16000, 24000, 32000 or 48000 Hz of these rates";
+        }
+        return "unknown rendering error";
+    }
+};
+
+// The upsampler's factor for an output rate; 0 for a rate it cannot make.
+int FactorOf(int rate) {
+    constexpr int kMix = audio::ToneScheduler::kRate;
+    if (rate < kMix || rate > kMix * audio::Upsampler::kMaxFactor || rate % kMix != 0)
+        return 0;
+    return rate / kMix;
+}
+
+} // namespace
+
+const std::error_category& RenderCategory() {
+    static const RenderErrorCategory category;
+    return category;
+}
+
+std::error_code make_error_code(RenderError error) {
+    return {static_cast<int>(error), RenderCategory()};
+}
+
+std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std::error_code& error,
+                                    const Progress& progress) {
+    error.clear();
+    const int factor = FactorOf(rate);
+    if (factor == 0) {
+        error = RenderError::UnsupportedRate;
+        return {};
+    }
+    const PlaybackRenderer renderer(log, factor);
+    if (!renderer.HasKeyDown()) {
+        error = RenderError::NothingToPlay;
+        return {};
+    }
+    std::vector<float> samples;
+    try {
+        error = renderer.Run(
+            [&samples](const float* block, std::size_t count) {
+                samples.insert(samples.end(), block, block + count);
+                return std::error_code();
+            },
+            progress);
+    } catch (const std::bad_alloc&) {
+        // A log of days at a high rate does not fit in memory; a file it may.
+        error = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (error)
+        return {};
+    return samples;
+}
+
+std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string& path, int rate,
+                                const Progress& progress) {
+    const int factor = FactorOf(rate);
+    if (factor == 0)
+        return RenderError::UnsupportedRate;
+    const int format = SoundFormatFor(path, rate);
+    if (format == 0)
+        return RenderError::UnsupportedFormat;
+    if (!FormatHoldsRate(format, rate))
+        return RenderError::RateNotInFormat;
+    const PlaybackRenderer renderer(log, factor);
+    if (!renderer.HasKeyDown())
+        return RenderError::NothingToPlay;
+
+    SoundFileWriter file;
+    if (const std::error_code error = file.Open(path, format, rate))
+        return error;
+    if (const std::error_code error = renderer.Run(
+            [&file](const float* block, std::size_t count) { return file.Write(block, count); },
+            progress))
+        return error;
+    return file.Finish();
+}
+
+} // namespace render
