@@ -22,6 +22,8 @@ constexpr double kRatioForget = 0.02;
 constexpr int kLongestCode = 9;
 // What a character that is no code costs against reading valid characters.
 constexpr double kUnknownPenalty = 6;
+// A gap is at least this many element spaces long, however the hand keys.
+constexpr double kGapOverElement = 1.8;
 // How much the character's frequency counts against its timing.
 constexpr double kPriorWeight = 1;
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
@@ -57,6 +59,15 @@ struct Tracker {
             ratio = std::clamp(ratio, std::log(kMinRatio), std::log(8.0));
         }
     }
+};
+if (x < unit + ratio / 2) {
+    unit += kForget * step(x - unit);
+} else {
+    unit += kForget * step(x - ratio - unit);
+    ratio += kRatioForget * step(x - unit - ratio);
+    ratio = std::clamp(ratio, std::log(kMinRatio), std::log(8.0));
+}
+}
 };
 
 // Where the classes of marks start: two clusters of the whole log, or one
@@ -350,6 +361,13 @@ Analysis Analyze(const Timeline& timeline) {
         };
         std::vector<LogClass> classes{
             {mean(shortOnes, 0), 0.2}, {std::log(3.0), 0.2}, {std::log(7.0), 0.2}};
+        // The gaps seed from what lies well beyond the element spaces, so
+        // the long tail of a light hand's element spaces seeds nothing.
+        longOnes.erase(std::remove_if(longOnes.begin(), longOnes.end(),
+                                      [&](double y) {
+                                          return y < classes[0].centre + std::log(kGapOverElement);
+                                      }),
+                       longOnes.end());
         if (longOnes.size() >= 2) {
             std::sort(longOnes.begin(), longOnes.end());
             classes[1].centre = longOnes[longOnes.size() / 4];

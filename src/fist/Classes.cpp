@@ -18,10 +18,10 @@ std::size_t Nearest(const std::vector<LogClass>& classes, double x) {
 
 } // namespace
 
-void FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes, double floor,
-                int iterations) {
+double FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes, double floor,
+                  int iterations) {
     if (classes.empty())
-        return;
+        return 0;
     std::vector<double> sum(classes.size()), squares(classes.size());
     std::vector<std::size_t> count(classes.size());
     for (int round = 0; round < iterations; ++round) {
@@ -47,6 +47,12 @@ void FitClasses(const std::vector<double>& values, std::vector<LogClass>& classe
         if (!moved && round > 0)
             break;
     }
+    double spread = 0;
+    for (double x : values) {
+        const double d = x - classes[Nearest(classes, x)].centre;
+        spread += d * d;
+    }
+    return spread;
 }
 
 } // namespace fist

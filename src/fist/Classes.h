@@ -21,7 +21,8 @@ struct LogClass {
 // Lloyd's k-means on one dimension from the given centres; a class that
 // loses all its members keeps its centre. Spreads come from the members,
 // never below floor.
-void FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes,
-                double floor = 0.05, int iterations = 30);
+// Returns the sum of squared distances of the values to their centres.
+double FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes,
+                  double floor = 0.05, int iterations = 30);
 
 } // namespace fist
