@@ -60,15 +60,6 @@ struct Tracker {
         }
     }
 };
-if (x < unit + ratio / 2) {
-    unit += kForget * step(x - unit);
-} else {
-    unit += kForget * step(x - ratio - unit);
-    ratio += kRatioForget * step(x - unit - ratio);
-    ratio = std::clamp(ratio, std::log(kMinRatio), std::log(8.0));
-}
-}
-};
 
 // Where the classes of marks start: two clusters of the whole log, or one
 // when all marks are alike (then the spaces say whether they are dits).
