@@ -1,8 +1,8 @@
 #include "fist/Analysis.h"
 
-#include "fist/CharacterPrior.h"
 #include "fist/Classes.h"
-#include "fist/Morse.h"
+#include "fist/Keying.h"
+#include "fist/WordDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -19,32 +19,12 @@ namespace {
 constexpr double kMinRatio = 1.6; // dah over dit below this: one class of marks
 constexpr double kForget = 0.06;  // how fast the tracked unit follows the hand
 constexpr double kRatioForget = 0.02;
-constexpr int kLongestCode = 9;
-// What a character that is no code costs against reading valid characters.
-constexpr double kUnknownPenalty = 6;
 // A gap is at least this many element spaces long, however the hand keys.
 constexpr double kGapOverElement = 1.8;
-// How much the character's frequency counts against its timing.
-constexpr double kPriorWeight = 1;
-constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 
 double LogLength(std::int64_t ms) {
     return std::log(static_cast<double>(std::max<std::int64_t>(ms, 1)));
 }
-
-struct Mark {
-    std::int64_t startMs;
-    std::int64_t lengthMs;
-    double x;        // log length
-    double unit;     // tracked log dit length here
-    double ratio;    // tracked log dah:dit ratio here
-    bool breakAfter; // the segment ends after this mark
-};
-
-struct Space {
-    std::int64_t lengthMs;
-    double y; // log of length over the local dit
-};
 
 // The dit and the dah:dit ratio on a log scale, following the hand as it goes.
 struct Tracker {
@@ -106,156 +86,6 @@ void TrackUnit(std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
         marks[i].unit = (before[i].unit + tracker.unit) / 2;
         marks[i].ratio = (before[i].ratio + tracker.ratio) / 2;
         tracker.Take(marks[i].x);
-    }
-}
-
-struct TrieNode {
-    std::array<std::unique_ptr<TrieNode>, 2> next; // '.', '-'
-    std::string text;                              // empty: no code ends here
-};
-
-const TrieNode& CodeTrie() {
-    static const std::unique_ptr<TrieNode> root = [] {
-        auto top = std::make_unique<TrieNode>();
-        for (const MorseCode& code : MorseCodes()) {
-            TrieNode* node = top.get();
-            for (char c : code.pattern) {
-                auto& child = node->next[c == '-' ? 1 : 0];
-                if (!child)
-                    child = std::make_unique<TrieNode>();
-                node = child.get();
-            }
-            node->text = code.text;
-        }
-        return top;
-    }();
-    return *root;
-}
-
-double Posterior(double chosen, double other) {
-    return 1 / (1 + std::exp(std::clamp(other - chosen, -50.0, 50.0)));
-}
-
-// The likelihoods the word decoder weighs.
-struct Model {
-    LogClass dit, dah;
-    LogClass element, character, word;
-    double MarkLp(const Mark& mark, bool dah) const {
-        const double z = mark.x - mark.unit;
-        return dah ? this->dah.LogLikelihood(z - mark.ratio) : dit.LogLikelihood(z);
-    }
-};
-
-struct Choice {
-    double score = kNegativeInfinity;
-    int from = -1;
-    std::string text;
-    std::string pattern;
-};
-
-// Reads one word (marks first..last and the spaces between them) as the
-// most likely sequence of characters.
-void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
-                const Model& model, std::size_t first, std::size_t last,
-                std::vector<DecodedCharacter>& out) {
-    const int n = static_cast<int>(last - first + 1);
-    const auto mark = [&](int k) -> const Mark& {
-        return marks[first + static_cast<std::size_t>(k)];
-    };
-    // spaces[first + k] lies between mark k and mark k + 1 of the word.
-    const auto elementLp = [&](int k) {
-        return model.element.LogLikelihood(spaces[first + k].y);
-    };
-    const auto charLp = [&](int k) {
-        return model.character.LogLikelihood(spaces[first + k].y);
-    };
-    std::vector<Choice> best(static_cast<std::size_t>(n) + 1);
-    best[0].score = 0;
-    struct Step {
-        int at;
-        const TrieNode* node;
-        double score;
-        std::string pattern;
-    };
-    std::vector<Step> stack;
-    for (int i = 0; i < n; ++i) {
-        if (best[static_cast<std::size_t>(i)].score == kNegativeInfinity)
-            continue;
-        const double base = best[static_cast<std::size_t>(i)].score;
-        const auto offer = [&](int end, double score, const std::string& text,
-                               const std::string& pattern) {
-            const double total =
-                score + (end < n ? charLp(end - 1) : 0) + kPriorWeight * CharacterLogPrior(text);
-            Choice& choice = best[static_cast<std::size_t>(end)];
-            if (total > choice.score)
-                choice = Choice{total, i, text, pattern};
-        };
-        stack.clear();
-        stack.push_back({i, &CodeTrie(), base, std::string()});
-        while (!stack.empty()) {
-            Step step = std::move(stack.back());
-            stack.pop_back();
-            for (int symbol = 0; symbol < 2; ++symbol) {
-                const TrieNode* child = step.node->next[static_cast<std::size_t>(symbol)].get();
-                if (!child)
-                    continue;
-                const double score = step.score + model.MarkLp(mark(step.at), symbol == 1);
-                std::string pattern = step.pattern + (symbol == 1 ? '-' : '.');
-                if (!child->text.empty())
-                    offer(step.at + 1, score, child->text, pattern);
-                if (step.at + 1 < n && static_cast<int>(pattern.size()) < kLongestCode)
-                    stack.push_back({step.at + 1, child, score + elementLp(step.at), pattern});
-            }
-        }
-        // The marks up to the next clear character gap, read as they come,
-        // when that is no character: an unknown character keeps its pattern.
-        double score = base;
-        std::string pattern;
-        for (int j = i; j < n; ++j) {
-            const double dit = model.MarkLp(mark(j), false);
-            const double dah = model.MarkLp(mark(j), true);
-            pattern += dah > dit ? '-' : '.';
-            score += std::max(dit, dah);
-            if (j + 1 == n || charLp(j) > elementLp(j)) {
-                if (TextOf(pattern) == "*")
-                    offer(j + 1, score - kUnknownPenalty, "*", pattern);
-                break;
-            }
-            score += elementLp(j);
-        }
-    }
-    // Back from the end of the word.
-    std::vector<std::size_t> ends;
-    for (int end = n; end > 0; end = best[static_cast<std::size_t>(end)].from)
-        ends.push_back(static_cast<std::size_t>(end));
-    std::reverse(ends.begin(), ends.end());
-    bool wordStart = true;
-    for (std::size_t end : ends) {
-        const Choice& choice = best[end];
-        const int from = choice.from;
-        const int to = static_cast<int>(end) - 1;
-        DecodedCharacter character;
-        character.text = choice.text;
-        character.pattern = choice.pattern;
-        character.startMs = mark(from).startMs;
-        character.endMs = mark(to).startMs + mark(to).lengthMs;
-        character.startsWord = wordStart;
-        wordStart = false;
-        double sure = 1;
-        for (int k = from; k <= to; ++k) {
-            const bool dah = choice.pattern[static_cast<std::size_t>(k - from)] == '-';
-            character.marksMs.push_back(mark(k).lengthMs);
-            sure =
-                std::min(sure, Posterior(model.MarkLp(mark(k), dah), model.MarkLp(mark(k), !dah)));
-            if (k < to) {
-                character.spacesMs.push_back(spaces[first + k].lengthMs);
-                sure = std::min(sure, Posterior(elementLp(k), charLp(k)));
-            }
-        }
-        if (to + 1 < n)
-            sure = std::min(sure, Posterior(charLp(to), elementLp(to)));
-        character.confidence = choice.text == "*" ? 0 : std::max(0.0, 2 * sure - 1);
-        out.push_back(std::move(character));
     }
 }
 
@@ -372,9 +202,9 @@ Analysis Analyze(const Timeline& timeline) {
         FitClasses(ys, fitted, 0.08);
         // Classes that came too close are not two: keep the spacing's shape.
         if (fitted[1].centre - fitted[0].centre < std::log(1.6))
-            fitted[1] = {fitted[0].centre + std::log(3.0), fitted[0].spread};
+            fitted[1] = {fitted[0].centre + std::log(3.0), fitted[0].Spread()};
         if (fitted[2].centre - fitted[1].centre < std::log(1.6))
-            fitted[2] = {fitted[1].centre + std::log(7.0 / 3.0), fitted[1].spread};
+            fitted[2] = {fitted[1].centre + std::log(7.0 / 3.0), fitted[1].Spread()};
         model.element = fitted[0];
         model.character = fitted[1];
         model.word = fitted[2];

@@ -42,7 +42,7 @@ double FitClasses(const std::vector<double>& values, std::vector<LogClass>& clas
             moved = moved || std::abs(centre - classes[k].centre) > 1e-9;
             classes[k].centre = centre;
             const double variance = squares[k] / static_cast<double>(count[k]) - centre * centre;
-            classes[k].spread = std::max(floor, std::sqrt(std::max(0.0, variance)));
+            classes[k].SetSpread(std::max(floor, std::sqrt(std::max(0.0, variance))));
         }
         if (!moved && round > 0)
             break;

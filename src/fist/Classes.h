@@ -7,15 +7,29 @@ namespace fist {
 
 // A class of durations on a log scale: its centre and spread.
 struct LogClass {
+    LogClass() = default;
+    LogClass(double centre, double spread) : centre(centre) { SetSpread(spread); }
+
     double centre = 0;
-    double spread = 0.15;
+
+    double Spread() const { return spread_; }
+    void SetSpread(double spread) {
+        spread_ = spread;
+        inverse_ = 1 / spread;
+        logSpread_ = std::log(spread);
+    }
 
     // Log-likelihood of a log-duration under this class (a normal on the log
     // scale; the constant is left out, it is the same for every class).
     double LogLikelihood(double x) const {
-        const double z = (x - centre) / spread;
-        return -0.5 * z * z - std::log(spread);
+        const double z = (x - centre) * inverse_;
+        return -0.5 * z * z - logSpread_;
     }
+
+private:
+    double spread_ = 0.15;
+    double inverse_ = 1 / 0.15;
+    double logSpread_ = std::log(0.15);
 };
 
 // Lloyd's k-means on one dimension from the given centres; a class that

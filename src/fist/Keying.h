@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fist/Classes.h"
+
+#include <cstdint>
+
+namespace fist {
+
+// A mark as the decoder sees it: where it lies, its length on a log scale,
+// and the sender's dit and dah:dit ratio as tracked there.
+struct Mark {
+    std::int64_t startMs;
+    std::int64_t lengthMs;
+    double x;        // log length
+    double unit;     // tracked log dit length here
+    double ratio;    // tracked log dah:dit ratio here
+    bool breakAfter; // the segment ends after this mark
+};
+
+// The space after a mark, against the local dit.
+struct Space {
+    std::int64_t lengthMs;
+    double y; // log of length over the local dit
+};
+
+// The classes the word decoder weighs marks and spaces against.
+struct Model {
+    LogClass dit, dah;
+    LogClass element, character, word;
+    double MarkLp(const Mark& mark, bool dah) const {
+        const double z = mark.x - mark.unit;
+        return dah ? this->dah.LogLikelihood(z - mark.ratio) : dit.LogLikelihood(z);
+    }
+};
+
+} // namespace fist
