@@ -149,10 +149,11 @@ Analysis Analyze(const Timeline& timeline) {
         Moments dits, dahs;
         for (const Mark& mark : marks) {
             const double z = mark.x - mark.unit;
+            // Spreads relative to the class's length.
             if (z < mark.ratio / 2)
-                dits.Add(z);
+                dits.Add(std::exp(z) - 1);
             else
-                dahs.Add(z - mark.ratio);
+                dahs.Add(std::exp(z - mark.ratio) - 1);
         }
         const auto rms = [](const Moments& m) {
             return m.count ? std::sqrt(m.squares / m.count) : 0.15;

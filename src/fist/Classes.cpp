@@ -41,11 +41,23 @@ double FitClasses(const std::vector<double>& values, std::vector<LogClass>& clas
             const double centre = sum[k] / static_cast<double>(count[k]);
             moved = moved || std::abs(centre - classes[k].centre) > 1e-9;
             classes[k].centre = centre;
-            const double variance = squares[k] / static_cast<double>(count[k]) - centre * centre;
-            classes[k].SetSpread(std::max(floor, std::sqrt(std::max(0.0, variance))));
         }
         if (!moved && round > 0)
             break;
+    }
+    // Spreads relative to each centre, from the members.
+    std::fill(squares.begin(), squares.end(), 0.0);
+    std::fill(count.begin(), count.end(), 0);
+    for (double x : values) {
+        const std::size_t k = Nearest(classes, x);
+        const double relative = std::exp(x - classes[k].centre) - 1;
+        squares[k] += relative * relative;
+        ++count[k];
+    }
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        if (count[k] > 0)
+            classes[k].SetSpread(
+                std::max(floor, std::sqrt(squares[k] / static_cast<double>(count[k]))));
     }
     double spread = 0;
     for (double x : values) {

@@ -5,7 +5,10 @@
 
 namespace fist {
 
-// A class of durations on a log scale: its centre and spread.
+// A class of durations: its centre on a log scale, and its spread relative
+// to the centre. A hand's error grows with what it keys (a dah wanders three
+// times as far as a dit), so a class is a normal whose width is a share of
+// its length.
 struct LogClass {
     LogClass() = default;
     LogClass(double centre, double spread) : centre(centre) { SetSpread(spread); }
@@ -19,11 +22,12 @@ struct LogClass {
         logSpread_ = std::log(spread);
     }
 
-    // Log-likelihood of a log-duration under this class (a normal on the log
-    // scale; the constant is left out, it is the same for every class).
+    // Log-likelihood of a log-duration under this class: of the duration
+    // e^x under a normal of mean e^centre and deviation spread * e^centre
+    // (the constant and the Jacobian, the same for every class, left out).
     double LogLikelihood(double x) const {
-        const double z = (x - centre) * inverse_;
-        return -0.5 * z * z - logSpread_;
+        const double z = (std::exp(x - centre) - 1) * inverse_;
+        return -0.5 * z * z - logSpread_ - centre;
     }
 
 private:
@@ -33,8 +37,8 @@ private:
 };
 
 // Lloyd's k-means on one dimension from the given centres; a class that
-// loses all its members keeps its centre. Spreads come from the members,
-// never below floor.
+// loses all its members keeps its centre. Spreads (relative) come from the
+// members, never below floor.
 // Returns the sum of squared distances of the values to their centres.
 double FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes,
                   double floor = 0.05, int iterations = 30);

@@ -29,7 +29,9 @@ struct Model {
     LogClass element, character, word;
     double MarkLp(const Mark& mark, bool dah) const {
         const double z = mark.x - mark.unit;
-        return dah ? this->dah.LogLikelihood(z - mark.ratio) : dit.LogLikelihood(z);
+        // A dah is a class ratio times as long as the dit it is measured
+        // against, and as much wider.
+        return dah ? this->dah.LogLikelihood(z - mark.ratio) - mark.ratio : dit.LogLikelihood(z);
     }
 };
 
