@@ -199,8 +199,22 @@ Analysis Analyze(const Timeline& timeline) {
         }
         if (classes[2].centre - classes[1].centre < std::log(1.6))
             classes[2].centre = classes[1].centre + std::log(7.0 / 3.0);
-        std::vector<LogClass> fitted = classes;
-        FitClasses(ys, fitted, 0.08);
+        // First element spaces against gaps, then the gaps split into
+        // character and word gaps: three classes at once let the broad,
+        // common class of element spaces be cut in two instead.
+        std::vector<LogClass> split{classes[0], classes[1]};
+        FitClasses(ys, split, 0.08);
+        const double boundary = (split[0].centre + split[1].centre) / 2;
+        std::vector<double> gaps;
+        for (double y : ys) {
+            if (y >= boundary)
+                gaps.push_back(y);
+        }
+        std::vector<LogClass> gapClasses{split[1], classes[2]};
+        if (gapClasses[1].centre - gapClasses[0].centre < std::log(1.6))
+            gapClasses[1].centre = gapClasses[0].centre + std::log(7.0 / 3.0);
+        FitClasses(gaps, gapClasses, 0.08);
+        std::vector<LogClass> fitted{split[0], gapClasses[0], gapClasses[1]};
         // Classes that came too close are not two: keep the spacing's shape.
         if (fitted[1].centre - fitted[0].centre < std::log(1.6))
             fitted[1] = {fitted[0].centre + std::log(3.0), fitted[0].Spread()};
