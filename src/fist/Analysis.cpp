@@ -223,6 +223,17 @@ Analysis Analyze(const Timeline& timeline) {
         model.element = fitted[0];
         model.character = fitted[1];
         model.word = fitted[2];
+        std::array<double, 3> counts{1, 1, 1}; // none is ever impossible
+        for (double y : ys) {
+            const double e = model.element.LogLikelihood(y);
+            const double c = model.character.LogLikelihood(y);
+            const double w = model.word.LogLikelihood(y);
+            ++counts[e >= c && e >= w ? 0 : c >= w ? 1 : 2];
+        }
+        const double total = counts[0] + counts[1] + counts[2];
+        model.elementShare = std::log(counts[0] / total);
+        model.characterShare = std::log(counts[1] / total);
+        model.wordShare = std::log(counts[2] / total);
     }
 
     // Words: split at word spaces and where a segment ends; each decoded.
@@ -230,9 +241,8 @@ Analysis Analyze(const Timeline& timeline) {
     std::vector<std::size_t> wordFirstCharacter;
     for (std::size_t k = 0; k < marks.size(); ++k) {
         const bool last = k + 1 == marks.size() || marks[k].breakAfter ||
-                          model.word.LogLikelihood(spaces[k].y) >
-                              std::max(model.character.LogLikelihood(spaces[k].y),
-                                       model.element.LogLikelihood(spaces[k].y));
+                          model.WordLp(spaces[k].y) > std::max(model.CharacterLp(spaces[k].y),
+                                                               model.ElementLp(spaces[k].y));
         if (!last)
             continue;
         wordFirstCharacter.push_back(analysis.characters.size());

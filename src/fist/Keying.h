@@ -27,6 +27,12 @@ struct Space {
 struct Model {
     LogClass dit, dah;
     LogClass element, character, word;
+    // How often each kind of space occurs in this log (log shares): an
+    // unclear space is likelier the kind there is more of.
+    double elementShare = 0, characterShare = 0, wordShare = 0;
+    double ElementLp(double y) const { return element.LogLikelihood(y) + elementShare; }
+    double CharacterLp(double y) const { return character.LogLikelihood(y) + characterShare; }
+    double WordLp(double y) const { return word.LogLikelihood(y) + wordShare; }
     double MarkLp(const Mark& mark, bool dah) const {
         const double z = mark.x - mark.unit;
         // A dah is a class ratio times as long as the dit it is measured

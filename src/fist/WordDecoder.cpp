@@ -59,8 +59,8 @@ void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces
         ditLp[i] = model.MarkLp(mark(k), false);
         dahLp[i] = model.MarkLp(mark(k), true);
         if (k + 1 < n) {
-            elementLp[i] = model.element.LogLikelihood(spaces[first + i].y);
-            charLp[i] = model.character.LogLikelihood(spaces[first + i].y);
+            elementLp[i] = model.ElementLp(spaces[first + i].y);
+            charLp[i] = model.CharacterLp(spaces[first + i].y);
         }
     }
     const auto at = [](const std::vector<double>& v, int k) {
