@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kLongestCode = 9;
 // What a character that is no code costs against reading valid characters.
-constexpr double kUnknownPenalty = 6;
+constexpr double kUnknownPenalty = 15;
 // How much the character's frequency counts against its timing.
 constexpr double kPriorWeight = 1;
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
