@@ -208,16 +208,21 @@ TEST(TimelineTest, LinesBecomeMarksAndSpaces) {
 }
 
 TEST(AnalysisTest, UnknownPatternsKeepTheirPatternAndEmptyLogsGiveNothing) {
-    // Ten dits with element spaces between them: no character has them.
-    std::string junk;
-    for (int i = 0; i < 10; ++i)
-        junk += std::to_string(i * 120) + "\t1\n" + std::to_string(i * 120 + 60) + "\t0\n";
-    const fist::Analysis analysis = AnalyzeText(KeyByHand("T", [](double) { return 60.0; }) +
-                                                junk); // restarts: a segment of its own
-    ASSERT_FALSE(analysis.characters.empty());
-    EXPECT_EQ(analysis.characters.back().text, "*");
-    EXPECT_EQ(analysis.characters.back().pattern, "..........");
-    EXPECT_EQ(analysis.text, "T *");
+    // Ten dits with element spaces between them, a word among others: no
+    // character has them, and no gap in them is in doubt.
+    std::string log = fist::SynthesizeLog("CQ DE DL1ABC");
+    const keylog::TextLog keyed(log);
+    long at = std::stol(keyed.Line(keyed.Count() - 1)) + 7 * 60;
+    for (int i = 0; i < 10; ++i, at += 120)
+        log += std::to_string(at) + "\t1\n" + std::to_string(at + 60) + "\t0\n";
+    log += std::to_string(at - 60 + 7 * 60) + "\t1\n" + std::to_string(at - 60 + 7 * 60 + 180) +
+           "\t0\n";
+    const fist::Analysis analysis = AnalyzeText(log);
+    ASSERT_EQ(analysis.characters.size(), 12u);
+    EXPECT_EQ(analysis.characters[10].text, "*");
+    EXPECT_EQ(analysis.characters[10].pattern, "..........");
+    EXPECT_EQ(analysis.characters[10].confidence, 0);
+    EXPECT_EQ(analysis.text, "CQ DE DL1ABC * T");
     for (const char* empty : {"", "junk\n", "0\t0\n5\t0\n", "0\t1\n"})
         EXPECT_TRUE(AnalyzeText(empty).Empty()) << empty;
 }
