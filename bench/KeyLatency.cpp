@@ -69,6 +69,31 @@ std::vector<double> MeasureEdges(int count, const std::function<void()>& awaitWa
     return latencies;
 }
 
+// A port opened with its watcher reporting to the listener, stopped in the
+// order a recording stops: ask the watcher, close the port, join.
+class WatchedPort {
+public:
+    WatchedPort(key::SerialPorts& ports, const timing::Timers& clock, TimingListener& listener)
+        : port_(ports), clock_(clock), listener_(listener) {}
+    bool Open() {
+        if (port_.Open(1))
+            return false;
+        watcher_ = std::make_unique<key::KeyWatcher>(port_, clock_, listener_);
+        return true;
+    }
+    void Stop() {
+        watcher_->RequestStop();
+        port_.Close();
+        watcher_.reset();
+    }
+
+private:
+    key::KeyPort port_;
+    const timing::Timers& clock_;
+    TimingListener& listener_;
+    std::unique_ptr<key::KeyWatcher> watcher_;
+};
+
 double CpuShareOver(std::chrono::milliseconds span) {
     const double before = ProcessCpuSeconds();
     std::this_thread::sleep_for(span);
@@ -84,18 +109,16 @@ int main() {
     {
         testing_support::FakeSerialPorts ports;
         TimingListener listener;
-        key::KeyPort port(ports);
-        if (port.Open(1)) {
+        WatchedPort watched(ports, clock, listener);
+        if (!watched.Open()) {
             std::printf("could not open the fake port\n");
             return 1;
         }
-        auto watcher = std::make_unique<key::KeyWatcher>(port, clock, listener);
         ReportLatency("edge to report, fake device",
                       MeasureEdges(
                           kEdges, [&] { ports.AwaitWaiter(1); },
                           [&](bool down) { ports.SetDsr(1, down); }, listener));
-        watcher->RequestStop();
-        port.Close();
+        watched.Stop();
     }
 
     testing_support::TempDir dir;
@@ -103,12 +126,11 @@ int main() {
     dir.Write("Tappolog.ini", "[ports]\nCOM1=" + dir.Path("ttyFAKE0") + "\n");
     key::PosixSerialPorts ports(dir.Path("Tappolog.ini"));
     TimingListener listener;
-    key::KeyPort port(ports);
-    if (port.Open(1)) {
+    WatchedPort watched(ports, clock, listener);
+    if (!watched.Open()) {
         std::printf("could not open the emulated port\n");
         return 1;
     }
-    auto watcher = std::make_unique<key::KeyWatcher>(port, clock, listener);
     auto awaitWaiter = [] {
         while (fake_modem::Waiters() == 0)
             std::this_thread::yield();
@@ -122,9 +144,7 @@ int main() {
     std::printf("processor time, device vanished:   %.2f%% of one core\n", CpuShareOver(2s));
 
     const auto stopStarted = Clock::now();
-    watcher->RequestStop();
-    port.Close();
-    watcher.reset();
+    watched.Stop();
     std::printf("stop (request, close, join):        %.2f ms\n",
                 std::chrono::duration<double, std::milli>(Clock::now() - stopStarted).count());
     return 0;

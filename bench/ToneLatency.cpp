@@ -340,11 +340,7 @@ public:
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         tone_ = std::make_unique<ReferenceTone>(
             audio::portaudio_settings::OutputFactor(info->defaultSampleRate), kDeviceJitterPeriods);
-        PaStreamParameters output{};
-        output.device = device;
-        output.channelCount = 1;
-        output.sampleFormat = paFloat32;
-        output.suggestedLatency = kSuggestedLatency;
+        const PaStreamParameters output = audio::portaudio_settings::OutputParameters(device);
         PaStream* stream = nullptr;
         if (Pa_OpenStream(&stream, nullptr, &output, tone_->OutputRate(),
                           static_cast<unsigned long>(tone_->FramesPerPeriod()), paClipOff,
@@ -367,11 +363,8 @@ private:
             std::fill(out, out + frames, 0.0f);
             return paContinue;
         }
-        double ahead = time->outputBufferDacTime - time->currentTime;
-        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
-            ahead = me->streamLatency_;
-        me->tone_->RenderPeriod(out,
-                                timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
+        me->tone_->RenderPeriod(
+            out, audio::portaudio_settings::BufferLeavesAtNs(*time, me->streamLatency_));
         return paContinue;
     }
 

@@ -2,7 +2,6 @@
 #include "audio/MixRenderer.h"
 #include "audio/OutputWatchdog.h"
 #include "audio/PortAudioSettings.h"
-#include "timing/Clock.h"
 
 #include <portaudio.h>
 
@@ -32,11 +31,7 @@ public:
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         renderer_ = std::make_unique<MixRenderer>(mixer_, OutputFactor(info->defaultSampleRate),
                                                   kMixSamplesPerPeriod, kOutputTimeJitterPeriods);
-        PaStreamParameters output{};
-        output.device = device;
-        output.channelCount = 1;
-        output.sampleFormat = paFloat32;
-        output.suggestedLatency = kSuggestedLatency;
+        const PaStreamParameters output = OutputParameters(device);
         if (Pa_OpenStream(&stream_, nullptr, &output, renderer_->OutputRate(),
                           static_cast<unsigned long>(renderer_->FramesPerPeriod()), paClipOff,
                           &PortAudioOutput::Callback, this) != paNoError) {
@@ -88,14 +83,7 @@ private:
                 out[i] = 0.0f; // never happens with a fixed period; stay silent if it does
             return paContinue;
         }
-        // The stream says when this buffer reaches the converter; on the
-        // steady clock that is now plus the same distance. Through a sound
-        // server callbacks come in bursts, but these times keep the device's pace.
-        double ahead = time->outputBufferDacTime - time->currentTime;
-        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
-            ahead = me->streamLatency_;
-        me->renderer_->RenderPeriod(out,
-                                    timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
+        me->renderer_->RenderPeriod(out, BufferLeavesAtNs(*time, me->streamLatency_));
         return paContinue;
     }
 

@@ -1,6 +1,7 @@
 #include "audio/PortAudioSettings.h"
 
 #include "audio/ToneScheduler.h"
+#include "timing/Clock.h"
 
 #include <alsa/asoundlib.h>
 
@@ -21,6 +22,22 @@ int OutputFactor(double deviceRate) {
     if (factor >= 1 && factor <= 12 && std::abs(factor * ToneScheduler::kRate - deviceRate) < 1)
         return static_cast<int>(factor);
     return 6; // 48000 Hz, which every server takes
+}
+
+PaStreamParameters OutputParameters(PaDeviceIndex device) {
+    PaStreamParameters output{};
+    output.device = device;
+    output.channelCount = 1;
+    output.sampleFormat = paFloat32;
+    output.suggestedLatency = kSuggestedLatency;
+    return output;
+}
+
+std::int64_t BufferLeavesAtNs(const PaStreamCallbackTimeInfo& time, double streamLatency) {
+    double ahead = time.outputBufferDacTime - time.currentTime;
+    if (time.outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
+        ahead = streamLatency;
+    return timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9);
 }
 
 QuietAudioLibraries::QuietAudioLibraries() : savedStderr_(::dup(STDERR_FILENO)) {

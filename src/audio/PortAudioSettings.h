@@ -1,5 +1,9 @@
 #pragma once
 
+#include <portaudio.h>
+
+#include <cstdint>
+
 namespace audio {
 
 // How the program opens its PortAudio stream, shared with whatever must
@@ -17,6 +21,16 @@ constexpr double kOutputTimeJitterPeriods = 10;
 // A whole multiple of the mix rate near the device's own rate: the server or
 // driver then need not resample, and the upsampler's ratio is whole.
 int OutputFactor(double deviceRate);
+
+// One channel of 32-bit float samples at the suggested latency.
+PaStreamParameters OutputParameters(PaDeviceIndex device);
+
+// When the buffer a callback fills leaves the device, on the steady clock:
+// now plus the distance the stream gives, or its reported latency when that
+// distance is missing or makes no sense. Through a sound server callbacks
+// come in bursts, but these times keep the device's pace. Safe in the audio
+// callback (a clock read, nothing else).
+std::int64_t BufferLeavesAtNs(const PaStreamCallbackTimeInfo& time, double streamLatency);
 
 // Keeps what PortAudio's host APIs and ALSA print (what they probe, an
 // underrun recovered from) off the terminal while it lives; the user has

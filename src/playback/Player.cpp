@@ -66,6 +66,15 @@ void Player::PlaceInterval(std::int64_t fromMs, std::int64_t toMs) {
     ++placed_;
 }
 
+Player::Reading Player::Read(const std::string& line, std::int64_t momentBeforeMs) {
+    std::int32_t state = -1;
+    // Read against 0, a line gives its time, with times before 0 as 0.
+    const std::int32_t time = keylog::ParseLogLine(line.c_str(), 0, state);
+    if (time < 0)
+        return {momentBeforeMs, -1};
+    return {std::max<std::int64_t>(momentBeforeMs, time), state};
+}
+
 Player::Step Player::Walk(const keylog::LogSource& log) {
     if (!playing_)
         return {true, 0};
@@ -87,10 +96,7 @@ Player::Step Player::Walk(const keylog::LogSource& log) {
             return {false, static_cast<std::uint32_t>(std::min<std::int64_t>(
                                wait, std::numeric_limits<std::int32_t>::max()))};
         }
-        std::int32_t state = -1;
-        // Read against 0, a line gives its time, with times before 0 as 0.
-        const std::int32_t time = keylog::ParseLogLine(log.Line(index_).c_str(), 0, state);
-        const std::int64_t moment = time < 0 ? momentMs_ : std::max<std::int64_t>(momentMs_, time);
+        const auto [moment, state] = Read(log.Line(index_), momentMs_);
         if (moment > momentMs_) {
             // The state in force ends at this line: a key-down interval is
             // now whole and is placed, once.
@@ -105,7 +111,7 @@ Player::Step Player::Walk(const keylog::LogSource& log) {
             }
         }
         momentMs_ = moment;
-        state_ = time < 0 ? -1 : state;
+        state_ = state;
         ++index_;
     }
 }

@@ -5,6 +5,7 @@
 #include "timing/Clock.h"
 
 #include <cstdint>
+#include <string>
 
 namespace playback {
 
@@ -45,6 +46,16 @@ public:
     // to its end.
     void Stop();
     bool Playing() const { return playing_; }
+
+    // One line as the walk reads it: the moment the state it sets begins
+    // (never before the moment before it, which a time at or before 0 or a
+    // line not in the format keeps) and that state: 1 key down, 0 key up,
+    // -1 for a line not in the format, whose interval is silent.
+    struct Reading {
+        std::int64_t momentMs;
+        int state;
+    };
+    static Reading Read(const std::string& line, std::int64_t momentBeforeMs);
 
     struct Step {
         bool finished;          // past the last line, its time come and every tone started

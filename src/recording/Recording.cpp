@@ -11,22 +11,21 @@ Recording::~Recording() {
 }
 
 std::error_code Recording::Start(int portNumber, bool monitor) {
+    const bool replacing = Running();
     EndWatcher();
     if (const std::error_code error = port_.Open(portNumber)) {
         // No key is followed any more: a tone held by the recording this
         // start replaced ends, instead of sounding until the next Stop.
         sidetone_.FollowKey(false);
-        if (running_)
+        if (replacing)
             timers_.releaseTightTiming();
-        running_ = false;
         return error;
     }
     sidetone_.FollowKey(monitor);
+    if (!replacing)
+        timers_.requestTightTiming();
     watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
                                                  static_cast<key::KeyChangeListener&>(*this));
-    if (!running_)
-        timers_.requestTightTiming();
-    running_ = true;
     return {};
 }
 
@@ -34,14 +33,13 @@ void Recording::Stop() {
     // The watcher, still running, no longer starts a tone; then the one held ends.
     sidetone_.FollowKey(false);
     sidetone_.Release();
-    if (running_)
+    if (Running())
         timers_.releaseTightTiming();
     EndWatcher();
-    running_ = false;
 }
 
 void Recording::SetMonitor(bool on) {
-    if (running_)
+    if (Running())
         sidetone_.FollowKey(on);
 }
 
@@ -56,13 +54,10 @@ void Recording::KeyChanged(bool down, std::uint32_t elapsedMs) {
 }
 
 void Recording::EndWatcher() {
-    if (!watcher_) {
-        port_.Close();
-        return;
-    }
     // Asked to stop first, so the watcher woken by the close ends; closed
     // before the join, so a wait under way ends.
-    watcher_->RequestStop();
+    if (watcher_)
+        watcher_->RequestStop();
     port_.Close();
     watcher_.reset();
 }

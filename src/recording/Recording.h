@@ -32,7 +32,7 @@ public:
     [[nodiscard]] std::error_code Start(int portNumber, bool monitor);
     // Ends the recording, if any, and the tone held.
     void Stop();
-    bool Running() const { return running_; }
+    bool Running() const { return watcher_ != nullptr; }
 
     // Unticked, a held tone ends; ticked, the next key-down sounds.
     void SetMonitor(bool on);
@@ -47,8 +47,7 @@ private:
     Sidetone& sidetone_;
     key::KeyChangeListener& log_;
     key::KeyPort port_;
-    std::unique_ptr<key::KeyWatcher> watcher_;
-    bool running_ = false;
+    std::unique_ptr<key::KeyWatcher> watcher_; // exactly while recording
 };
 
 } // namespace recording

@@ -2,7 +2,6 @@
 
 #include "audio/MixRenderer.h"
 #include "audio/ToneScheduler.h"
-#include "log/KeyingLog.h"
 #include "playback/Player.h"
 #include "render/OfflineClock.h"
 #include "tone/ToneSynthesis.h"
@@ -27,20 +26,16 @@ constexpr int kPeriodsPerBlock = 40;
 
 PlaybackRenderer::PlaybackRenderer(const keylog::LogSource& log, int factor)
     : log_(log), factor_(factor) {
-    // The player's reading of the lines: a line's moment is never earlier
-    // than the one before it, a line not in the format keeps the moment and
-    // silences what follows, and a key-down state in force when the moment
-    // moves on is an interval.
+    // The lines as the player reads them: a key-down state in force when
+    // the moment moves on is an interval.
     std::int64_t moment = 0;
     int state = -1;
     for (int i = 0, count = log.Count(); i < count; ++i) {
-        std::int32_t lineState = -1;
-        const std::int32_t time = keylog::ParseLogLine(log.Line(i).c_str(), 0, lineState);
-        const std::int64_t next = time < 0 ? moment : std::max<std::int64_t>(moment, time);
-        if (next > moment && state == 1)
+        const playback::Player::Reading reading = playback::Player::Read(log.Line(i), moment);
+        if (reading.momentMs > moment && state == 1)
             hasKeyDown_ = true;
-        moment = next;
-        state = time < 0 ? -1 : lineState;
+        moment = reading.momentMs;
+        state = reading.state;
     }
     lastMs_ = moment;
 }

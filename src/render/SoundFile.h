@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/ReplacementFile.h"
+#include "settings/ReplacementFile.h"
 
 #include <cstddef>
 #include <string>
@@ -46,7 +46,7 @@ public:
 private:
     std::error_code FailureOf(int libraryError) const;
 
-    ReplacementFile file_;
+    settings::ReplacementFile file_;
     Io io_;
     sf_private_tag* sound_ = nullptr;
 };

@@ -1,13 +1,11 @@
 #include "settings/FileText.h"
 
+#include "settings/ReplacementFile.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace settings {
 
@@ -27,7 +25,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -45,27 +42,6 @@ std::error_code WriteAll(int fd, const std::string& content) {
         done += static_cast<std::size_t>(written);
     }
     return {};
-}
-
-// Writes the content to a temporary file beside the target and renames it
-// over the target, keeping the target's mode and, where allowed, its owner.
-std::error_code ReplaceByRename(const std::string& target, const struct stat& existing,
-                                const std::string& content) {
-    std::string temporary = target + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return LastError();
-    std::error_code error = WriteAll(fd.get(), content);
-    if (!error && (::fchmod(fd.get(), existing.st_mode & 07777) != 0 || ::fsync(fd.get()) != 0))
-        error = LastError();
-    if (!error) {
-        (void)::fchown(fd.get(), existing.st_uid, existing.st_gid); // only root may; fine if not
-        if (::close(fd.release()) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
-            error = LastError();
-    }
-    if (error)
-        ::unlink(temporary.c_str());
-    return error;
 }
 
 } // namespace
@@ -96,30 +72,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::error_cod
 }
 
 std::error_code ReplaceWholeFile(const std::string& path, const std::string& content) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr)
-        target = resolved;
-
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) != 0) {
-        if (errno != ENOENT)
-            return LastError();
-        // A new file is created in place: there is nothing to keep whole.
-        FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0)
-            return LastError();
-        if (const std::error_code error = WriteAll(fd.get(), content))
-            return error;
-        if (::close(fd.release()) != 0)
-            return LastError();
-        return {};
-    }
-    if (!S_ISREG(existing.st_mode))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (::access(target.c_str(), W_OK) != 0)
-        return LastError();
-    return ReplaceByRename(target, existing, content);
+    ReplacementFile file;
+    if (const std::error_code error = file.Create(path))
+        return error;
+    if (const std::error_code error = WriteAll(file.Descriptor(), content))
+        return error;
+    return file.Commit();
 }
 
 } // namespace settings

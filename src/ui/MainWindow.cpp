@@ -29,7 +29,7 @@ MainWindow::~MainWindow() {
     // A playback still running ends here: its pending step never reaches a
     // window that is gone, and its period request is returned.
     CancelPendingStep();
-    if (playing_)
+    if (player_.Playing())
         services_.timers.releaseTightTiming();
     player_.Stop();
 }
@@ -72,7 +72,7 @@ void MainWindow::UpdateStatus() {
     // the status reads "Recording".
     if (recording_.Running())
         statusLabel->setText(QStringLiteral("Recording"));
-    else if (playing_)
+    else if (player_.Playing())
         statusLabel->setText(QStringLiteral("Playing"));
     else
         statusLabel->setText(QStringLiteral("Not opened"));

@@ -119,8 +119,7 @@ private:
     // before the recording, which uses it, so it outlives the recording.
     recording::Sidetone sidetone_;
     recording::Recording recording_;
-    playback::Player player_;
-    bool playing_ = false;
+    playback::Player player_; // playing exactly while Play's chain runs
     // The timer of the step still to come, or none; and how many steps of
     // earlier chains are already posted and must be passed over.
     timing::TimerId stepTimer_ = timing::kNoTimer;

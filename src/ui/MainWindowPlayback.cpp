@@ -10,11 +10,10 @@ namespace ui {
 
 void MainWindow::StartPlay() {
     StopRecording();
-    if (!playing_)
+    if (!player_.Playing())
         services_.timers.requestTightTiming();
     CancelPendingStep();
     player_.Start(); // a restart cancels the tones of the earlier run not yet sounding
-    playing_ = true;
     openPortAction->setEnabled(false);
     monitorCheck->setEnabled(false);
     PlayStep(); // places what is due at once, and what the lookahead sees
@@ -22,11 +21,10 @@ void MainWindow::StartPlay() {
 }
 
 void MainWindow::StopPlay() {
-    if (playing_)
+    if (player_.Playing())
         services_.timers.releaseTightTiming();
     CancelPendingStep();
     player_.Stop(); // the tone sounding plays on; placed tones not yet sounding never do
-    playing_ = false;
     openPortAction->setEnabled(true);
     monitorCheck->setEnabled(true);
     UpdateStatus();
@@ -47,7 +45,7 @@ void MainWindow::PlayStep() {
         return;
     }
     stepTimer_ = timing::kNoTimer; // this is its step
-    if (!playing_)
+    if (!player_.Playing())
         return;
     const playback::Player::Step step = player_.Walk(Lines());
     if (step.finished) {

@@ -22,7 +22,7 @@ public:
     std::uint32_t now() const override { return now_.load(); }
     // The same time in nanoseconds, counted from the start without wrapping.
     std::int64_t NowNs() const override {
-        return (start_ + static_cast<std::int64_t>(elapsedMs_.load())) * 1'000'000;
+        return (start_ + static_cast<std::int64_t>(elapsed_.load())) * 1'000'000;
     }
     void set(std::uint32_t ms) { now_.store(ms); }
 
@@ -62,7 +62,6 @@ public:
                 auto first = pending_.begin();
                 now_.fetch_add(static_cast<std::uint32_t>(first->first - elapsed_));
                 elapsed_ = first->first;
-                elapsedMs_.store(elapsed_);
                 due = std::move(first->second);
                 pending_.erase(first);
             }
@@ -71,7 +70,6 @@ public:
         std::lock_guard lock(mutex_);
         now_.fetch_add(static_cast<std::uint32_t>(target - elapsed_));
         elapsed_ = target;
-        elapsedMs_.store(elapsed_);
     }
 
     // The delays of the timers still pending, in deadline order.
@@ -92,10 +90,10 @@ private:
 
     const std::int64_t start_;
     std::atomic<std::uint32_t> now_;
-    std::atomic<std::uint64_t> elapsedMs_{0}; // elapsed_, for NowNs() from any thread
     std::atomic<int> tightTimingRequests_{0};
     mutable std::mutex mutex_;
-    std::uint64_t elapsed_ = 0; // guarded by mutex_
+    // Changed under mutex_ only; atomic so NowNs() may read it from any thread.
+    std::atomic<std::uint64_t> elapsed_{0};
     timing::TimerId nextId_ = 1;
     std::multimap<std::uint64_t, Pending> pending_;
 };

@@ -1,4 +1,4 @@
-#include "render/ReplacementFile.h"
+#include "settings/ReplacementFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace render {
+namespace settings {
 
 namespace {
 
@@ -106,4 +106,4 @@ void ReplacementFile::Discard() {
     temporary_.clear();
 }
 
-} // namespace render
+} // namespace settings

@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <system_error>
 
-namespace render {
+namespace settings {
 
 // A file written beside its target under a temporary name that takes the
 // target's place only when committed: until then, and whenever anything
@@ -38,4 +38,4 @@ private:
     gid_t group_ = 0;
 };
 
-} // namespace render
+} // namespace settings
