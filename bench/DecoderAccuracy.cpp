@@ -249,8 +249,9 @@ struct Tally {
     std::array<std::size_t, 3> edits{};
     std::size_t plainSent = 0; // the same, texts without Farnsworth spacing only
     std::array<std::size_t, 3> plainEdits{};
-    double wpmError = 0;   // sum of |error| in %
-    double ratioError = 0; // sum of |error| in %
+    double wpmError = 0;      // sum of |error| in %
+    double ratioError = 0;    // sum of |error| in %, against the ratio keyed
+    double keyedRatioOff = 0; // sum of |keyed ratio - hand's ratio| in %
     int logs = 0;
     int lost = 0; // logs the engine read with a CER above 50 %
     Example worst;
@@ -307,6 +308,7 @@ int main(int argc, char** argv) {
                 std::string log;
                 double unitMs = 1200 / hand.wpm;
                 double spacingUnitMs = bench::NominalSpacingUnitMs(hand);
+                double keyedRatio = hand.dahDitRatio;
                 if (condition.ideal) {
                     fist::SynthesisOptions options;
                     options.wpm = hand.wpm;
@@ -326,6 +328,7 @@ int main(int argc, char** argv) {
                     log = std::move(keyedLog.log);
                     unitMs = keyedLog.meanUnitMs;
                     spacingUnitMs = keyedLog.meanSpacingUnitMs;
+                    keyedRatio = keyedLog.keyedDahDitRatio;
                 }
                 const keylog::TextLog textLog(log);
                 const fist::Analysis analysis = fist::Analyze(textLog);
@@ -349,7 +352,9 @@ int main(int argc, char** argv) {
                 const double trueWpm = 1200 / unitMs;
                 tally.wpmError += Percent(std::abs(analysis.wpm - trueWpm), trueWpm);
                 tally.ratioError +=
-                    Percent(std::abs(analysis.dahDitRatio - hand.dahDitRatio), hand.dahDitRatio);
+                    Percent(std::abs(analysis.dahDitRatio - keyedRatio), keyedRatio);
+                tally.keyedRatioOff +=
+                    Percent(std::abs(keyedRatio - hand.dahDitRatio), hand.dahDitRatio);
                 ++tally.logs;
                 const double rate =
                     static_cast<double>(edits[0]) / static_cast<double>(sent.size());
@@ -370,20 +375,23 @@ int main(int argc, char** argv) {
     std::printf("drift: the unit from 0.77x to 1.3x of nominal (or back, or a slow sine) across "
                 "each text\n");
     std::printf("CER: edit distance over the symbols sent (a prosign or a word space is one); "
-                "WPM and ratio errors: mean |error| per log\n");
+                "WPM and ratio errors: mean |error| per log;\n");
+    std::printf("ratio error against the ratio keyed in the log (dahs' mean over dits' mean, "
+                "drift taken out); \"keyed vs hand\": how far that lies\nfrom the hand's own "
+                "ratio by chance, which no decoder can see\n");
     std::printf("ours: nothing given; fixed and libcw: given the true mean speed\n\n");
-    std::printf("%-20s | %8s | %9s | %9s | %12s | %14s\n", "condition", "ours CER", "fixed CER",
-                "libcw CER", "ours WPM err", "ours ratio err");
+    std::printf("%-20s | %8s | %9s | %9s | %12s | %14s | %13s\n", "condition", "ours CER",
+                "fixed CER", "libcw CER", "ours WPM err", "ours ratio err", "keyed vs hand");
     std::printf("---------------------+----------+-----------+-----------+--------------+---------"
-                "-------\n");
+                "-------+--------------\n");
     for (std::size_t c = 0; c < std::size(kConditions); ++c) {
         const Tally& tally = tallies[c];
         const auto sent = static_cast<double>(tally.sent);
-        std::printf("%-20s | %6.2f %% | %7.2f %% | %7.2f %% | %10.2f %% | %12.2f %%\n",
+        std::printf("%-20s | %6.2f %% | %7.2f %% | %7.2f %% | %10.2f %% | %12.2f %% | %11.2f %%\n",
                     kConditions[c].label, Percent(static_cast<double>(tally.edits[0]), sent),
                     Percent(static_cast<double>(tally.edits[1]), sent),
                     Percent(static_cast<double>(tally.edits[2]), sent), tally.wpmError / tally.logs,
-                    tally.ratioError / tally.logs);
+                    tally.ratioError / tally.logs, tally.keyedRatioOff / tally.logs);
     }
     std::printf("\nThe same without the texts keyed with Farnsworth spacing (libcw's adaptive "
                 "receiver has no setting for it,\nso it reads their character gaps as word gaps):"

@@ -72,6 +72,8 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
     };
     double factorSum = 0;
     int marks = 0;
+    double ditSum = 0, dahSum = 0; // in nominal lengths: drift divided out
+    int dits = 0, dahs = 0;
     bool first = true;
     bool wordGap = false;
     const double last = std::max<double>(1, static_cast<double>(symbols.size()) - 1);
@@ -97,7 +99,10 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0)
                 now += jittered(elementSpace);
-            const std::int64_t length = jittered(pattern[i] == '-' ? dah : dit);
+            const bool isDah = pattern[i] == '-';
+            const std::int64_t length = jittered(isDah ? dah : dit);
+            (isDah ? dahSum : ditSum) += static_cast<double>(length) / factor;
+            ++(isDah ? dahs : dits);
             // Drawn for every mark, so that a bounce never moves the draws after it.
             const int bounceDown = random.Integer(1, 3);
             const int bounceUp = random.Integer(1, 3);
@@ -121,6 +126,7 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
     const double meanFactor = marks ? factorSum / marks : 1;
     keyed.meanUnitMs = nominalUnit * meanFactor;
     keyed.meanSpacingUnitMs = spacingUnit * meanFactor;
+    keyed.keyedDahDitRatio = dits && dahs ? (dahSum / dahs) / (ditSum / dits) : hand.dahDitRatio;
     return keyed;
 }
 

@@ -47,6 +47,9 @@ struct KeyedLog {
     // The unit the gaps between characters and words are counted in: the
     // unit itself, or longer with Farnsworth spacing.
     double meanSpacingUnitMs = 0;
+    // The dah:dit ratio as keyed: the dahs' mean over the dits' mean, drift
+    // taken out. Jitter moves it off the hand's own ratio by chance.
+    double keyedDahDitRatio = 0;
     int bounces = 0;
 };
 

@@ -23,6 +23,11 @@ constexpr double kForget = 0.06;  // how fast the tracked unit follows the hand
 constexpr double kRatioForget = 0.02;
 // A gap is at least this many element spaces long, however the hand keys.
 constexpr double kGapOverElement = 1.8;
+// A space whose likelihood as a word space and as a gap within a word lie
+// within this of each other (log scale) is settled by the words around it.
+constexpr double kWordDoubt = 2;
+// The most doubtful spaces one word may span.
+constexpr std::size_t kMostJoined = 3;
 
 double LogLength(std::int64_t ms) {
     return std::log(static_cast<double>(std::max<std::int64_t>(ms, 1)));
@@ -221,18 +226,55 @@ Analysis Analyze(const Timeline& timeline) {
         model.wordShare = std::log(counts[2] / total);
     }
 
-    // Words: split at word spaces and where a segment ends; each decoded.
-    std::size_t wordStart = 0;
+    // Words. A clear word space or the end of a segment ends one; a space
+    // that may be a word space or a gap within a word is settled by how well
+    // the words on either side read ("GM ES" against "GMES").
     std::vector<std::size_t> wordFirstCharacter;
+    std::vector<std::size_t> doubtful; // marks a word may end after, in the run
+    std::vector<double> runScore;
+    std::vector<std::size_t> runFrom;
+    std::size_t runStart = 0;
     for (std::size_t k = 0; k < marks.size(); ++k) {
-        const bool last = k + 1 == marks.size() || marks[k].breakAfter ||
-                          model.WordLp(spaces[k].y) > std::max(model.CharacterLp(spaces[k].y),
-                                                               model.ElementLp(spaces[k].y));
-        if (!last)
+        const bool runEnds = k + 1 == marks.size() || marks[k].breakAfter;
+        const double wordLp = runEnds ? 0 : model.WordLp(spaces[k].y);
+        const double otherLp =
+            runEnds ? 0 : std::max(model.CharacterLp(spaces[k].y), model.ElementLp(spaces[k].y));
+        if (!runEnds && wordLp < otherLp + kWordDoubt) {
+            if (wordLp > otherLp - kWordDoubt)
+                doubtful.push_back(k);
             continue;
-        wordFirstCharacter.push_back(analysis.characters.size());
-        DecodeWord(marks, spaces, model, wordStart, k, analysis.characters);
-        wordStart = k + 1;
+        }
+        // The run's best split: the best reading up to each doubtful space
+        // (and the run's end) and where its last word began.
+        doubtful.push_back(k);
+        const std::size_t m = doubtful.size();
+        runScore.assign(m + 1, -std::numeric_limits<double>::infinity());
+        runFrom.assign(m + 1, 0);
+        runScore[0] = 0;
+        for (std::size_t j = 1; j <= m && m > 1; ++j) {
+            for (std::size_t i = j; i-- > 0 && j - i <= kMostJoined + 1;) {
+                const std::size_t first = i == 0 ? runStart : doubtful[i - 1] + 1;
+                const double before =
+                    runScore[i] + (i == 0 ? 0 : model.WordLp(spaces[doubtful[i - 1]].y));
+                const double score =
+                    before + DecodeWord(marks, spaces, model, first, doubtful[j - 1], nullptr);
+                if (score > runScore[j]) {
+                    runScore[j] = score;
+                    runFrom[j] = i;
+                }
+            }
+        }
+        std::vector<std::size_t> ends;
+        for (std::size_t j = m; j > 0; j = m > 1 ? runFrom[j] : 0)
+            ends.push_back(j);
+        std::size_t first = runStart;
+        for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+            wordFirstCharacter.push_back(analysis.characters.size());
+            DecodeWord(marks, spaces, model, first, doubtful[*end - 1], &analysis.characters);
+            first = doubtful[*end - 1] + 1;
+        }
+        doubtful.clear();
+        runStart = k + 1;
     }
 
     MeasureFist(marks, spaceLengths, wordFirstCharacter, analysis);

@@ -2,11 +2,13 @@
 
 #include "fist/CharacterPrior.h"
 #include "fist/CodeTrie.h"
+#include "fist/Lexicon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace fist {
 
@@ -17,6 +19,9 @@ constexpr int kLongestCode = 9;
 constexpr double kUnknownPenalty = 15;
 // How much the character's frequency counts against its timing.
 constexpr double kPriorWeight = 1;
+// How much likelier a word in the lexicon is than the same characters sent
+// as any other word.
+constexpr double kLexiconBonus = 5;
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 
 double Posterior(double chosen, double other) {
@@ -33,6 +38,16 @@ struct Choice {
     int length = 0;
 };
 
+// One character of a reading: its marks (first and last, in the word) and
+// pattern (bit i set: its mark i is a dah).
+struct Reading {
+    int from;
+    int to;
+    std::string_view text;
+    std::uint32_t bits;
+    bool known;
+};
+
 struct Step {
     int at;
     int node;
@@ -43,9 +58,9 @@ struct Step {
 
 } // namespace
 
-void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
-                const Model& model, std::size_t first, std::size_t last,
-                std::vector<DecodedCharacter>& out) {
+double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
+                  const Model& model, std::size_t first, std::size_t last,
+                  std::vector<DecodedCharacter>* out) {
     const CodeTrie& trie = CodeTrie::Instance();
     const int n = static_cast<int>(last - first + 1);
     const auto mark = [&](int k) -> const Mark& {
@@ -126,21 +141,72 @@ void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces
         }
     }
 
-    // Back from the end of the word.
-    std::vector<std::size_t> ends;
-    for (int end = n; end > 0; end = best[static_cast<std::size_t>(end)].from)
-        ends.push_back(static_cast<std::size_t>(end));
-    std::reverse(ends.begin(), ends.end());
-    bool wordStart = true;
-    for (std::size_t end : ends) {
-        const Choice& choice = best[end];
-        const int from = choice.from;
-        const int to = static_cast<int>(end) - 1;
-        DecodedCharacter character;
+    // A word the operator is likely to send, where its timing fits about as
+    // well: each character still weighed by its prior, the word favoured as a
+    // whole.
+    double bestScore = best[static_cast<std::size_t>(n)].score;
+    const Lexicon::Word* bestWord = nullptr;
+    const std::vector<Lexicon::Word>& candidates = Lexicon::Instance().WithMarks(n);
+    // The most the marks from k on can add, whatever they are read as: a
+    // word that cannot catch up is dropped early.
+    std::vector<double> mostFrom(candidates.empty() ? 0 : static_cast<std::size_t>(n) + 1, 0.0);
+    for (int k = static_cast<int>(mostFrom.size()) - 2; k >= 0; --k)
+        mostFrom[static_cast<std::size_t>(k)] =
+            mostFrom[static_cast<std::size_t>(k) + 1] + std::max(at(ditLp, k), at(dahLp, k)) +
+            (k + 1 < n ? std::max(at(elementLp, k), at(charLp, k)) : 0);
+    for (const Lexicon::Word& word : candidates) {
+        double score = kLexiconBonus + kPriorWeight * word.logPrior;
+        int k = 0;
+        for (std::size_t c = 0; c < word.characterLengths.size() &&
+                                score + mostFrom[static_cast<std::size_t>(k)] > bestScore;
+             ++c) {
+            const int end = k + word.characterLengths[c];
+            for (; k < end; ++k) {
+                score += (word.dahBits >> k) & 1u ? at(dahLp, k) : at(ditLp, k);
+                if (k + 1 < n)
+                    score += k + 1 < end ? at(elementLp, k) : at(charLp, k);
+            }
+        }
+        if (k == n && score > bestScore) {
+            bestScore = score;
+            bestWord = &word;
+        }
+    }
+    if (!out)
+        return bestScore;
+
+    // The reading as characters over the marks, back from the end of the word.
+    std::vector<Reading> reading;
+    for (int end = n; end > 0; end = best[static_cast<std::size_t>(end)].from) {
+        const Choice& choice = best[static_cast<std::size_t>(end)];
         const bool known = choice.node != CodeTrie::kNone;
-        character.text = known ? trie.At(choice.node).text : "*";
+        reading.push_back({choice.from, end - 1,
+                           known ? std::string_view(trie.At(choice.node).text) : "*", choice.bits,
+                           known});
+    }
+    std::reverse(reading.begin(), reading.end());
+    if (bestWord) {
+        reading.clear();
+        int from = 0;
+        for (std::size_t c = 0; c < bestWord->characters.size(); ++c) {
+            const int length = bestWord->characterLengths[c];
+            reading.push_back({from, from + length - 1, bestWord->characters[c],
+                               static_cast<std::uint32_t>((bestWord->dahBits >> from) &
+                                                          ((std::uint64_t{1} << length) - 1)),
+                               true});
+            from += length;
+        }
+    }
+
+    bool wordStart = true;
+    for (const Reading& read : reading) {
+        const int from = read.from;
+        const int to = read.to;
+        const bool known = read.known;
+        DecodedCharacter character;
+        character.text = read.text;
         // An unknown run longer than the pattern's bits is read mark by mark.
-        std::uint32_t bits = choice.bits;
+        const std::uint32_t bits = read.bits;
         character.pattern.clear();
         for (int k = from; k <= to; ++k) {
             const bool dah =
@@ -165,8 +231,9 @@ void DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces
         if (to + 1 < n)
             sure = std::min(sure, Posterior(at(charLp, to), at(elementLp, to)));
         character.confidence = known ? std::max(0.0, 2 * sure - 1) : 0;
-        out.push_back(std::move(character));
+        out->push_back(std::move(character));
     }
+    return bestScore;
 }
 
 } // namespace fist

@@ -207,6 +207,61 @@ TEST(TimelineTest, LinesBecomeMarksAndSpaces) {
     }
 }
 
+// A text keyed at 20 WPM by an uneven hand (every mark and space 20 % long
+// or short in turn), with the space before one mark (counted from 0) made
+// this many dit units long.
+std::string KeyUnevenly(const std::string& text, int spacedMark, double units) {
+    std::string log;
+    double now = 0;
+    int marks = 0, spaces = 0;
+    bool first = true, wordGap = false;
+    const auto uneven = [](int i) { return i % 2 ? 1.2 : 0.8; };
+    for (const std::string& symbol : fist::KeyedSymbols(text)) {
+        if (symbol == " ") {
+            wordGap = true;
+            continue;
+        }
+        const std::string_view pattern = fist::PatternOf(symbol);
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (!first) {
+                const double ideal = i > 0 ? 1 : wordGap ? 7 : 3;
+                now += 60 * (marks == spacedMark ? units : ideal * uneven(spaces++));
+            }
+            first = wordGap = false;
+            log += std::to_string(std::llround(now)) + "\t1\n";
+            now += 60 * (pattern[i] == '-' ? 3 : 1) * uneven(marks++);
+            log += std::to_string(std::llround(now)) + "\t0\n";
+        }
+    }
+    return log;
+}
+
+TEST(AnalysisTest, AGapInDoubtIsSettledByTheWordsAroundIt) {
+    const std::string text = "CQ CQ DE DL1ABC DL1ABC PSE K GM ES TNX FER CALL UR RST 599 BK";
+    struct Case {
+        int mark;     // the space before it is in doubt
+        double units; // its length
+        const char* read;
+    };
+    // G M E S T N X: marks 75 to 90. With this hand, the timing alone reads
+    // a space up to 4.75 units as a character gap and from 5 units on as a
+    // word gap.
+    const Case cases[] = {
+        // Two known words read better than one unknown.
+        {80, 4.75, "GM ES"},
+        // One known word reads better than two unknown.
+        {87, 5, "TNX"},
+        // Where the timing is clear, it is read as keyed.
+        {87, 6.5, "TN X"},
+        {80, 3.5, "GMES"},
+    };
+    for (const Case& c : cases) {
+        const std::string read = AnalyzeText(KeyUnevenly(text, c.mark, c.units)).text;
+        EXPECT_NE((" " + read + " ").find(std::string(" ") + c.read + " "), std::string::npos)
+            << "mark " << c.mark << " after " << c.units << " units: " << read;
+    }
+}
+
 TEST(AnalysisTest, UnknownPatternsKeepTheirPatternAndEmptyLogsGiveNothing) {
     // Ten dits with element spaces between them, a word among others: no
     // character has them, and no gap in them is in doubt.
