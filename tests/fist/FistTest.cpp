@@ -215,7 +215,9 @@ std::string KeyUnevenly(const std::string& text, int spacedMark, double units) {
     double now = 0;
     int marks = 0, spaces = 0;
     bool first = true, wordGap = false;
-    const auto uneven = [](int i) { return i % 2 ? 1.2 : 0.8; };
+    const auto uneven = [](int i) {
+        return i % 2 ? 1.2 : 0.8;
+    };
     for (const std::string& symbol : fist::KeyedSymbols(text)) {
         if (symbol == " ") {
             wordGap = true;
