@@ -6,6 +6,7 @@
 #include "support/FakeSerial.h"
 #include "support/ManualTimers.h"
 #include "support/RecordedMessageBoxes.h"
+#include "support/ScriptedFileDialogs.h"
 #include "timing/Clock.h"
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
@@ -46,7 +47,8 @@ void MeasureCosts(int lines) {
     timing::SteadyClock clock;
     audio::ToneScheduler mixer(tone::Shape(), clock);
     audio::PacedOutput output(mixer);
-    const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
+    testing_support::ScriptedFileDialogs dialogs;
+    const ui::Services services{timers, serial, mixer, messages, dialogs, "/nonexistent/"};
     ui::MainWindow window(nullptr, services);
     window.logText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     timing::SteadyClock clock;
     audio::ToneScheduler mixer(tone::Shape(), clock);
     audio::PacedOutput output(mixer);
-    const ui::Services services{timers, serial, mixer, messages, "/nonexistent/"};
+    testing_support::ScriptedFileDialogs dialogs;
+    const ui::Services services{timers, serial, mixer, messages, dialogs, "/nonexistent/"};
     ui::MainWindow window(nullptr, services);
     std::printf("processor time, idle:                   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));

@@ -8,6 +8,7 @@
 #include "audio/ToneScheduler.h"
 #include "support/FakeSerial.h"
 #include "support/RecordedMessageBoxes.h"
+#include "support/ScriptedFileDialogs.h"
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
@@ -34,7 +35,7 @@ public:
     ui::MainWindow& Window() {
         if (!window_)
             window_ = std::make_unique<ui::MainWindow>(
-                nullptr, ui::Services{Timers, Serial, Tones, Messages, "/nonexistent/"});
+                nullptr, ui::Services{Timers, Serial, Tones, Messages, Dialogs, "/nonexistent/"});
         return *window_;
     }
 
@@ -42,6 +43,7 @@ public:
     timing::SystemTimers Timers;
     testing_support::FakeSerialPorts Serial;
     testing_support::RecordedMessageBoxes Messages;
+    testing_support::ScriptedFileDialogs Dialogs;
     audio::ToneScheduler Tones{tone::Shape(), Timers};
 
 private:

@@ -9,6 +9,7 @@
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     audio::ToneScheduler tones(tone::Shape(), timers);
     const std::unique_ptr<audio::AudioOutput> output = audio::OpenDefaultOutput(tones);
     ui::QtMessageBoxes messageBoxes;
-    const ui::Services services{timers, serialPorts, tones, messageBoxes, directory};
+    ui::QtFileDialogs fileDialogs;
+    const ui::Services services{timers, serialPorts, tones, messageBoxes, fileDialogs, directory};
     std::unique_ptr<ui::MainWindow> window;
     try {
         window = std::make_unique<ui::MainWindow>(nullptr, services);

@@ -53,6 +53,9 @@ void MainWindow::ConnectCommands() {
     // read at start-up), so the command must be safe to run then.
     on(monitorCheck, &QCheckBox::toggled, &MainWindow::MonitorToggled);
     on(deleteAllAction, &QAction::triggered, &MainWindow::DeleteAll);
+    on(openLogAction, &QAction::triggered, &MainWindow::OpenLog);
+    on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
+    on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
     connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -57,6 +58,10 @@ public:
     QAction* copyAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* deleteAllAction = nullptr;
+    QMenu* logMenu = nullptr;
+    QAction* openLogAction = nullptr;
+    QAction* saveLogAsAction = nullptr;
+    QAction* exportSoundAction = nullptr;
     QFrame* controlPanel = nullptr;
     QComboBox* portList = nullptr;
     QCheckBox* monitorCheck = nullptr;
@@ -74,6 +79,12 @@ public:
     void SelectAll();
     void DeleteAll();
     void MonitorToggled();
+    // The Log menu's: the box's text from a file (asking first when it has
+    // changed since it was last opened or saved), to a file, and its
+    // playback to a sound file.
+    void OpenLog();
+    void SaveLogAs();
+    void ExportSound();
 
     // The playback's placement: where each log time sounds (for benchmarks).
     const playback::Player& Playback() const { return player_; }
@@ -96,6 +107,12 @@ private:
     // hidden at shutdown.
     void LoadSettings();
     void SaveSettings();
+
+    // Files: the folder the dialogs open in (the last one used, kept in the
+    // settings), and whether the box's text may be replaced.
+    std::string DialogFolder() const;
+    void RememberFolderOf(const std::string& path);
+    bool MayReplaceLog();
 
     // Recording: ends the recording and the tone held.
     void StopRecording();
@@ -124,6 +141,8 @@ private:
     // earlier chains are already posted and must be passed over.
     timing::TimerId stepTimer_ = timing::kNoTimer;
     int staleSteps_ = 0;
+    std::string lastFolder_;
+    bool lastFolderChanged_ = false; // written to the settings only then
 };
 
 } // namespace ui

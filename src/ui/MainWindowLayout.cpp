@@ -118,9 +118,14 @@ void MainWindow::BuildMenu() {
     selectAllAction = AddItem(editMenu, "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A));
     deleteAllAction = AddItem(editMenu, "&Delete All", QKeySequence(Qt::CTRL | Qt::Key_E));
 
+    logMenu = mainMenu->addMenu(QStringLiteral("&Log"));
+    openLogAction = AddItem(logMenu, "&Open…", QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveLogAsAction = AddItem(logMenu, "&Save As…", QKeySequence(Qt::CTRL | Qt::Key_S));
+    exportSoundAction = AddItem(logMenu, "&Export Sound…", QKeySequence());
+
     shortcuts_ = new MenuShortcuts(this);
     for (QAction* item : {openPortAction, playAction, closePortAction, exitAction, copyAction,
-                          selectAllAction, deleteAllAction})
+                          selectAllAction, deleteAllAction, openLogAction, saveLogAsAction})
         shortcuts_->Add(item);
 }
 

@@ -28,6 +28,7 @@ void MainWindow::LoadSettings() {
     const int realmon =
         settingsFile_->ReadInteger("setup", "realmon", monitorCheck->isChecked() ? 1 : 0);
     monitorCheck->setChecked(realmon != 0);
+    lastFolder_ = settingsFile_->ReadString("log", "folder", "");
     UpdateStatus();
 }
 
@@ -55,6 +56,13 @@ void MainWindow::SaveSettings() {
             return;
         }
     }
+    // A section of its own, written only once a file dialog was used: the
+    // file of someone who never uses one stays as it was.
+    if (!lastFolderChanged_)
+        return;
+    if (const std::error_code error = settingsFile_->WriteString("log", "folder", lastFolder_))
+        Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
+                               error.message() + ")");
 }
 
 } // namespace ui

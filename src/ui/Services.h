@@ -8,6 +8,7 @@
 
 namespace ui {
 
+class FileDialogs;
 class MessageBoxes;
 
 // What the main window takes from the machine, chosen once at start-up: the
@@ -17,6 +18,7 @@ struct Services {
     key::SerialPorts& serialPorts;
     audio::ToneScheduler& tones;
     MessageBoxes& messageBoxes;
+    FileDialogs& fileDialogs;
     // Where the settings file lives; ends with "/".
     std::string settingsDirectory;
 };

@@ -5,6 +5,7 @@
 #include "support/ManualTimers.h"
 #include "support/QtPrinters.h"
 #include "support/RecordedMessageBoxes.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/TempDir.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
@@ -61,7 +62,7 @@ protected:
     // Creates and shows the window the way the program's entry does.
     ui::MainWindow& CreateWindow() {
         Window = std::make_unique<ui::MainWindow>(
-            nullptr, ui::Services{Timers, Serial, Audio, Messages, Dir.Path("")});
+            nullptr, ui::Services{Timers, Serial, Audio, Messages, Dialogs, Dir.Path("")});
         Window->show();
         Window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
@@ -176,6 +177,7 @@ protected:
     testing_support::CaptureOutput Capture{Audio};
     bool manualAudio_ = false;
     testing_support::RecordedMessageBoxes Messages;
+    testing_support::ScriptedFileDialogs Dialogs;
     std::unique_ptr<ui::MainWindow> Window;
     std::vector<std::string> ErrorBoxes;
 };

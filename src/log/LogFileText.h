@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace keylog {
+
+// Why a file's content cannot be shown as a keying log.
+enum class LogFileError {
+    HasNulBytes = 1, // binary data, not text
+    NotUtf8,         // bytes that are no UTF-8 text
+    TooLarge,        // more than kMostLogFileBytes
+};
+const std::error_category& LogFileCategory();
+std::error_code make_error_code(LogFileError error);
+
+// The largest log file taken: ten times a day of hand keying.
+constexpr std::size_t kMostLogFileBytes = 64u << 20;
+
+// The content of a log file as the text box shows it: UTF-8 text with its
+// line ends (CR LF, or a lone CR as old Mac files have them) made LF. A file
+// that is no text is refused with the reason.
+std::optional<std::string> LogFileText(std::string content, std::error_code& error);
+
+} // namespace keylog
+
+template <> struct std::is_error_code_enum<keylog::LogFileError> : std::true_type {};

@@ -1,0 +1,170 @@
+// The Log menu: the box's log read from and written to files, and its
+// playback exported as a sound file.
+#include "ui/MainWindow.h"
+
+#include "log/LogFileText.h"
+#include "log/TextLog.h"
+#include "render/RenderLog.h"
+#include "render/SoundFile.h"
+#include "settings/FileText.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kLogFilters = "Keying logs (*.log *.txt);;All files (*)";
+constexpr int kExportRate = 48000;
+
+// The sound formats this machine's sound-file library writes.
+std::string SoundFilters() {
+    std::string filters;
+    const std::pair<const char*, const char*> formats[] = {
+        {"WAV sound (*.wav)", "x.wav"},
+        {"FLAC sound (*.flac)", "x.flac"},
+        {"Ogg Vorbis sound (*.ogg)", "x.ogg"},
+        {"MP3 sound (*.mp3)", "x.mp3"},
+    };
+    for (const auto& [filter, example] : formats) {
+        if (render::SoundFormatFor(example, kExportRate) == 0)
+            continue;
+        if (!filters.empty())
+            filters += ";;";
+        filters += filter;
+    }
+    return filters;
+}
+
+std::string FolderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+} // namespace
+
+std::string MainWindow::DialogFolder() const {
+    return lastFolder_.empty() ? QDir::homePath().toStdString() : lastFolder_;
+}
+
+void MainWindow::RememberFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || folder == lastFolder_)
+        return;
+    lastFolder_ = folder;
+    lastFolderChanged_ = true;
+}
+
+bool MainWindow::MayReplaceLog() {
+    if (!logText->document()->isModified())
+        return true;
+    return services_.fileDialogs.Confirm(
+        this, "The log has changed since it was last opened or saved. Discard the changes?");
+}
+
+void MainWindow::OpenLog() {
+    if (!MayReplaceLog())
+        return;
+    const auto path = services_.fileDialogs.FileToOpen(this, "Open", DialogFolder(), kLogFilters);
+    if (!path)
+        return;
+    RememberFolderOf(*path);
+    const auto refuse = [&](const std::error_code& error) {
+        services_.messageBoxes.Show(this, "Unable to open " + *path + " (" + error.message() + ")");
+    };
+    // A file far too large is refused before it is read.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*path, error);
+    if (!error && size > keylog::kMostLogFileBytes)
+        return refuse(keylog::LogFileError::TooLarge);
+    auto content = settings::ReadWholeFile(*path, error);
+    if (!content)
+        return refuse(error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+    const auto text = keylog::LogFileText(std::move(*content), error);
+    if (!text)
+        return refuse(error);
+    logText->setPlainText(QString::fromStdString(*text));
+    logText->document()->setModified(false);
+}
+
+void MainWindow::SaveLogAs() {
+    const auto path =
+        services_.fileDialogs.FileToSave(this, "Save As", DialogFolder(), kLogFilters);
+    if (!path)
+        return;
+    RememberFolderOf(*path);
+    if (const std::error_code error =
+            settings::ReplaceWholeFile(*path, logText->toPlainText().toStdString())) {
+        services_.messageBoxes.Show(this,
+                                    "Unable to write to " + *path + " (" + error.message() + ")");
+        return;
+    }
+    logText->document()->setModified(false);
+}
+
+void MainWindow::ExportSound() {
+    const auto path =
+        services_.fileDialogs.FileToSave(this, "Export Sound", DialogFolder(), SoundFilters());
+    if (!path)
+        return;
+    RememberFolderOf(*path);
+    // What the box holds now: a recording may go on adding to it meanwhile.
+    const keylog::TextLog log(logText->toPlainText().toStdString());
+
+    // The rendering runs beside the GUI thread, which shows how far it is
+    // and takes the cancel; the renderer removes what it wrote when cancelled.
+    constexpr int kSteps = 1000;
+    std::atomic<int> permille{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::error_code result;
+    QProgressDialog progress(QStringLiteral("Exporting the sound…"), QStringLiteral("Cancel"), 0,
+                             kSteps, this);
+    progress.setWindowTitle(QStringLiteral("Export Sound"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(0);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
+    std::thread renderer([&] {
+        result = render::RenderLogToFile(log, *path, kExportRate,
+                                         [&](std::int64_t done, std::int64_t total) {
+                                             if (total > 0)
+                                                 permille = static_cast<int>(done * kSteps / total);
+                                             return !cancel.load();
+                                         });
+        finished = true;
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &progress, [&] {
+        if (finished)
+            progress.accept();
+        else
+            progress.setValue(permille.load());
+    });
+    poll.start(20);
+    if (!finished)
+        progress.exec();
+    // Closed by any other way than the end of the rendering: it stops.
+    cancel = true;
+    renderer.join();
+    poll.stop();
+    if (!result || result == render::RenderError::Cancelled)
+        return;
+    if (result == render::RenderError::NothingToPlay) {
+        services_.messageBoxes.Show(this, "The log holds no key-down interval to export");
+        return;
+    }
+    services_.messageBoxes.Show(this,
+                                "Unable to write to " + *path + " (" + result.message() + ")");
+}
+
+} // namespace ui

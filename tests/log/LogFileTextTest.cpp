@@ -1,0 +1,59 @@
+#include "log/LogFileText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(LogFileTextTest, TextIsTakenWithItsLineEndsMadeLf) {
+    struct Case {
+        std::string content;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"0\t1\n60\t0\n", "0\t1\n60\t0\n"},
+        {"0\t1\r\n60\t0\r\n", "0\t1\n60\t0\n"},
+        {"0\t1\r60\t0\r", "0\t1\n60\t0\n"}, // lone CR line ends
+        {"0\t1\r\r\n60\t0", "0\t1\n\n60\t0"},
+        {"", ""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\n",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\n"},
+    };
+    for (const Case& c : cases) {
+        std::error_code error;
+        const auto text = keylog::LogFileText(c.content, error);
+        ASSERT_TRUE(text) << c.content;
+        EXPECT_FALSE(error);
+        EXPECT_EQ(*text, c.text);
+    }
+}
+
+TEST(LogFileTextTest, WhatIsNoTextIsRefusedWithTheReason) {
+    struct Case {
+        std::string content;
+        keylog::LogFileError reason;
+    };
+    const Case cases[] = {
+        {"0\t1\n\0\n"s, keylog::LogFileError::HasNulBytes},
+        {"\x7f"
+         "ELF\x02\x01\x01\0\0\0"s,
+         keylog::LogFileError::HasNulBytes},
+        {"0\t1\n\xff\n", keylog::LogFileError::NotUtf8},
+        {"\xc0\xaf", keylog::LogFileError::NotUtf8},         // overlong "/"
+        {"\xed\xa0\x80", keylog::LogFileError::NotUtf8},     // a surrogate
+        {"\xf4\x90\x80\x80", keylog::LogFileError::NotUtf8}, // beyond U+10FFFF
+        {"ab\xe2\x82", keylog::LogFileError::NotUtf8},       // cut short at the end
+        {std::string(keylog::kMostLogFileBytes + 1, 'a'), keylog::LogFileError::TooLarge},
+    };
+    for (const Case& c : cases) {
+        std::error_code error;
+        EXPECT_FALSE(keylog::LogFileText(c.content, error)) << c.content.substr(0, 16);
+        EXPECT_EQ(error, c.reason) << c.content.substr(0, 16);
+        EXPECT_FALSE(error.message().empty());
+    }
+}
+
+} // namespace

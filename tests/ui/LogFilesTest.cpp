@@ -1,0 +1,168 @@
+#include "ui/MainWindowFixture.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+class LogFilesTest : public MainWindowFixture {
+protected:
+    std::string BoxText() { return Window->logText->toPlainText().toStdString(); }
+    void Open(const std::string& path) {
+        Dialogs.FilesToOpen.push_back(path);
+        Window->openLogAction->trigger();
+    }
+};
+
+TEST_F(LogFilesTest, OpenThenSaveAsRoundTripsTheTextByteForByte) {
+    const std::string log = "0\t1\n120\t0\n240\t1\n600\t0\nnote: caf\xc3\xa9\n\n";
+    Dir.Write("in.log", log);
+    CreateWindow();
+    Open(Dir.Path("in.log"));
+    EXPECT_EQ(BoxText(), log);
+    Dialogs.FilesToSave.push_back(Dir.Path("out.log"));
+    Window->saveLogAsAction->trigger();
+    EXPECT_EQ(Dir.Read("out.log"), log);
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST_F(LogFilesTest, AMillionLinesOpenAndSaveWhole) {
+    constexpr int kLines = 1'000'000;
+    std::string log;
+    for (int i = 0; i < kLines; ++i)
+        log += std::to_string(i * 10) + (i % 2 ? "\t0\n" : "\t1\n");
+    Dir.Write("big.log", log);
+    CreateWindow();
+    Open(Dir.Path("big.log"));
+    EXPECT_EQ(Window->Lines().Count(), kLines);
+    Dialogs.FilesToSave.push_back(Dir.Path("copy.log"));
+    Window->saveLogAsAction->trigger();
+    EXPECT_TRUE(Dir.Read("copy.log") == log);
+}
+
+TEST_F(LogFilesTest, LineEndsOfOtherSystemsLoadAsLines) {
+    Dir.Write("cr.log", "0\t1\r120\t0\r");
+    Dir.Write("crlf.log", "0\t1\r\n120\t0\r\n");
+    CreateWindow();
+    for (const char* name : {"cr.log", "crlf.log"}) {
+        Open(Dir.Path(name));
+        EXPECT_EQ(BoxText(), "0\t1\n120\t0\n") << name;
+        EXPECT_EQ(Window->Lines().Count(), 2) << name;
+    }
+}
+
+TEST_F(LogFilesTest, AFileThatIsNoTextIsRefusedAndTheBoxKeepsItsText) {
+    struct Case {
+        const char* name;
+        std::string content; // nothing written for "missing.log"
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nul.log", "0\t1\n\0\n120\t0\n"s, "it is not a text file: it holds NUL bytes"},
+        {"latin1.log", "0\t1\ncaf\xe9\n", "it is not UTF-8 text"},
+        {"missing.log", "", "No such file or directory"},
+    };
+    CreateWindow();
+    const std::string before = BoxText();
+    for (const Case& c : cases) {
+        if (std::string(c.name) != "missing.log")
+            Dir.Write(c.name, c.content);
+        Messages.Shown.clear();
+        Open(Dir.Path(c.name));
+        EXPECT_EQ(BoxText(), before) << c.name;
+        ASSERT_EQ(Messages.Shown.size(), 1u) << c.name;
+        EXPECT_EQ(Messages.Shown[0].text,
+                  "Unable to open " + Dir.Path(c.name) + " (" + c.reason + ")");
+    }
+}
+
+TEST_F(LogFilesTest, AChangedLogIsReplacedOnlyWhenTheUserSaysSo) {
+    Dir.Write("a.log", "0\t1\n60\t0\n");
+    CreateWindow();
+    // The text the window starts with may go without a question.
+    Open(Dir.Path("a.log"));
+    EXPECT_TRUE(Dialogs.Questions.size() == 1 && Dialogs.Questions[0].kind == "open");
+
+    Window->logText->appendPlainText("120\t1");
+    Dialogs.Questions.clear();
+    Dialogs.Confirmations = {false};
+    Window->openLogAction->trigger();
+    ASSERT_EQ(Dialogs.Questions.size(), 1u); // no file was asked for
+    EXPECT_EQ(Dialogs.Questions[0].kind, "confirm");
+    EXPECT_EQ(BoxText(), "0\t1\n60\t0\n\n120\t1");
+
+    Dialogs.Confirmations = {true};
+    Open(Dir.Path("a.log"));
+    EXPECT_EQ(BoxText(), "0\t1\n60\t0\n");
+
+    // Saved, it is no longer changed.
+    Window->logText->appendPlainText("120\t1");
+    Dialogs.FilesToSave.push_back(Dir.Path("b.log"));
+    Window->saveLogAsAction->trigger();
+    Dialogs.Questions.clear();
+    Open(Dir.Path("a.log"));
+    EXPECT_EQ(Dialogs.Questions.size(), 1u);
+}
+
+TEST_F(LogFilesTest, AFailedSaveSaysWhyAndTheLogStaysChanged) {
+    CreateWindow();
+    Window->logText->appendPlainText("120\t1");
+    const std::string path = Dir.Path("no-such-folder/out.log");
+    Dialogs.FilesToSave.push_back(path);
+    Window->saveLogAsAction->trigger();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].text.rfind("Unable to write to " + path + " (", 0), 0u);
+    EXPECT_TRUE(Window->logText->document()->isModified());
+}
+
+TEST_F(LogFilesTest, TheLastFolderIsKeptInASectionOfItsOwn) {
+    std::filesystem::create_directory(Dir.Path("logs"));
+    Dir.Write("logs/a.log", "0\t1\n60\t0\n");
+    CreateWindow();
+    Open(Dir.Path("logs/a.log"));
+    DestroyWindow();
+    EXPECT_EQ(Dir.Read("Tappolog.ini"),
+              "[main]\ntop=107\nleft=192\nwidth=276\nheight=332\n[setup]\nport=0\nrealmon=1\n"
+              "[log]\nfolder=" +
+                  Dir.Path("logs") + "\n");
+
+    CreateWindow();
+    Dialogs.Questions.clear();
+    Window->saveLogAsAction->trigger(); // cancelled
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0].folder, Dir.Path("logs"));
+}
+
+TEST_F(LogFilesTest, ExportWritesTheSoundAndACancelLeavesNoFile) {
+    CreateWindow();
+    Dialogs.FilesToSave.push_back(Dir.Path("short.wav"));
+    Window->exportSoundAction->trigger();
+    EXPECT_EQ(Dir.Read("short.wav").substr(0, 4), "RIFF");
+    EXPECT_TRUE(Messages.Shown.empty());
+
+    // Hours of keying, cancelled as soon as the progress shows.
+    std::string log;
+    for (int i = 0; i < 20'000; ++i)
+        log += std::to_string(i * 2000) + "\t1\n" + std::to_string(i * 2000 + 1000) + "\t0\n";
+    Window->logText->setPlainText(QString::fromStdString(log));
+    std::function<void()> cancelWhenShown = [&] {
+        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            progress->cancel();
+        else
+            QTimer::singleShot(5, cancelWhenShown);
+    };
+    QTimer::singleShot(0, cancelWhenShown);
+    Dialogs.FilesToSave.push_back(Dir.Path("long.wav"));
+    Window->exportSoundAction->trigger();
+    EXPECT_FALSE(Dir.Exists("long.wav"));
+    EXPECT_EQ(Dir.Entries(), 1u); // short.wav: nothing left behind
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+} // namespace
