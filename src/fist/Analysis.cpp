@@ -114,7 +114,8 @@ Analysis Analyze(const Timeline& timeline) {
         for (const Interval& interval : segment.intervals) {
             if (interval.mark) {
                 marks.push_back({interval.startMs, interval.lengthMs, LogLength(interval.lengthMs),
-                                 0, 0, false});
+                                 0, 0, false, interval.fromLine, interval.toLine,
+                                 analysis.segments - 1});
                 spaceLengths.push_back(0);
             } else {
                 spaceLengths.back() = interval.lengthMs;

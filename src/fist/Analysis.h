@@ -21,6 +21,11 @@ struct DecodedCharacter {
     double unitMs = 0;                  // the sender's local dit unit here
     double confidence = 0;              // 0 (a guess) to 1 (no doubt)
     bool startsWord = false;
+    // The log lines from its first key-down to its last key-up (counted
+    // from 0), and the segment (time base) it lies in.
+    int firstLine = -1;
+    int lastLine = -1;
+    int segment = 0;
     // Largest and mean deviation of its elements and spaces from the ideal
     // at the local unit, in dit units.
     double worstErrorUnits = 0;

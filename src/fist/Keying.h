@@ -15,6 +15,9 @@ struct Mark {
     double unit;     // tracked log dit length here
     double ratio;    // tracked log dah:dit ratio here
     bool breakAfter; // the segment ends after this mark
+    int fromLine;    // the log lines of its key-down and key-up
+    int toLine;
+    int segment;
 };
 
 // The space after a mark, against the local dit.

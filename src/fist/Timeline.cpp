@@ -20,6 +20,7 @@ void MergeBounces(Segment& segment, int bounceMs, int& bounces) {
             merged.pop_back(); // the short space
             Interval& mark = merged.back();
             mark.lengthMs = next.startMs + next.lengthMs - mark.startMs;
+            mark.toLine = next.toLine;
             ++bounces;
             continue;
         }
@@ -35,6 +36,7 @@ void MergeBounces(Segment& segment, int bounceMs, int& bounces) {
                 continue; // it began the segment: the space goes with it
             Interval& space = cleaned.back();
             space.lengthMs = next.startMs + next.lengthMs - space.startMs;
+            space.toLine = next.toLine;
             continue;
         }
         cleaned.push_back(next);
@@ -56,6 +58,7 @@ Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs) {
     bool down = false;
     bool started = false;   // a key-down has been seen in this segment
     std::int64_t since = 0; // when the state in force began
+    int sinceLine = 0;      // and on which line
     std::int64_t last = -1; // the time of the line before
     const auto close = [&] {
         segment.openMarkAtEnd = down;
@@ -84,13 +87,15 @@ Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs) {
             started = true;
             down = true;
             since = time;
+            sinceLine = index;
             continue;
         }
         if (!started)
             continue; // key-up before any key-down
-        segment.intervals.push_back(Interval{since, time - since, down});
+        segment.intervals.push_back(Interval{since, time - since, down, sinceLine, index});
         down = nowDown;
         since = time;
+        sinceLine = index;
     }
     close();
     return timeline;

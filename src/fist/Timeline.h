@@ -12,6 +12,9 @@ struct Interval {
     std::int64_t startMs = 0;
     std::int64_t lengthMs = 0;
     bool mark = false;
+    // The log lines (counted from 0) where it begins and where it ends.
+    int fromLine = -1;
+    int toLine = -1;
 };
 
 // A run of keying on one time base: marks and spaces alternating, from the

@@ -215,6 +215,9 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
         }
         character.startMs = mark(from).startMs;
         character.endMs = mark(to).startMs + mark(to).lengthMs;
+        character.firstLine = mark(from).fromLine;
+        character.lastLine = mark(to).toLine;
+        character.segment = mark(from).segment;
         character.startsWord = wordStart;
         wordStart = false;
         double sure = 1;

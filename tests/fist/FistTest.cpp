@@ -207,6 +207,21 @@ TEST(TimelineTest, LinesBecomeMarksAndSpaces) {
     }
 }
 
+TEST(AnalysisTest, EachCharacterKnowsItsLinesAndSegment) {
+    // "A" with a bounce inside its dah, "ET" after the time base restarts.
+    const std::string log = "junk\n"
+                            "1000\t1\n1060\t0\n1120\t1\n1122\t0\n1124\t1\n1300\t0\n"
+                            "0\t1\n60\t0\n240\t1\n420\t0\n";
+    const fist::Analysis analysis = AnalyzeText(log);
+    ASSERT_EQ(analysis.text, "A ET");
+    const int expected[][3] = {{1, 6, 0}, {7, 8, 1}, {9, 10, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(analysis.characters[i].firstLine, expected[i][0]) << i;
+        EXPECT_EQ(analysis.characters[i].lastLine, expected[i][1]) << i;
+        EXPECT_EQ(analysis.characters[i].segment, expected[i][2]) << i;
+    }
+}
+
 // A text keyed at 20 WPM by an uneven hand (every mark and space 20 % long
 // or short in turn), with the space before one mark (counted from 0) made
 // this many dit units long.
