@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format git
     clang libclang-rt-14-dev
     portaudio19-dev libasound2-dev
-    qt6-base-dev fonts-dejavu-core
+    qt6-base-dev qt6-svg-dev fonts-dejavu-core
     libsndfile1-dev libcli11-dev nlohmann-json3-dev
     libcw-dev
     libgtest-dev libgmock-dev

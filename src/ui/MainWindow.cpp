@@ -56,6 +56,7 @@ void MainWindow::ConnectCommands() {
     on(openLogAction, &QAction::triggered, &MainWindow::OpenLog);
     on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
     on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
+    on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
     connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
 }
 

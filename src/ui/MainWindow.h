@@ -23,6 +23,10 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace analysisview {
+class AnalysisWindow;
+}
+
 namespace ui {
 
 class MenuShortcuts;
@@ -62,6 +66,8 @@ public:
     QAction* openLogAction = nullptr;
     QAction* saveLogAsAction = nullptr;
     QAction* exportSoundAction = nullptr;
+    QAction* analysisSeparator = nullptr;
+    QAction* analysisAction = nullptr;
     QFrame* controlPanel = nullptr;
     QComboBox* portList = nullptr;
     QCheckBox* monitorCheck = nullptr;
@@ -85,6 +91,10 @@ public:
     void OpenLog();
     void SaveLogAs();
     void ExportSound();
+    // Shows the analysis window, made the first time; it follows the box.
+    void ShowAnalysis();
+    // The analysis window, once shown (owned by this window).
+    analysisview::AnalysisWindow* Analysis() const { return analysisWindow_; }
 
     // The playback's placement: where each log time sounds (for benchmarks).
     const playback::Player& Playback() const { return player_; }
@@ -113,6 +123,7 @@ private:
     std::string DialogFolder() const;
     void RememberFolderOf(const std::string& path);
     bool MayReplaceLog();
+    void LoadIntoBox(const std::string& path, const std::string& text);
 
     // Recording: ends the recording and the tone held.
     void StopRecording();
@@ -143,6 +154,7 @@ private:
     int staleSteps_ = 0;
     std::string lastFolder_;
     bool lastFolderChanged_ = false; // written to the settings only then
+    analysisview::AnalysisWindow* analysisWindow_ = nullptr;
 };
 
 } // namespace ui

@@ -1,7 +1,8 @@
-// The Log menu: the box's log read from and written to files, and its
-// playback exported as a sound file.
+// The Log menu: the box's log read from and written to files, its playback
+// exported as a sound file, and the analysis window.
 #include "ui/MainWindow.h"
 
+#include "analysisview/AnalysisWindow.h"
 #include "log/LogFileText.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
@@ -10,6 +11,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace ui {
 
@@ -91,8 +94,60 @@ void MainWindow::OpenLog() {
     const auto text = keylog::LogFileText(std::move(*content), error);
     if (!text)
         return refuse(error);
-    logText->setPlainText(QString::fromStdString(*text));
-    logText->document()->setModified(false);
+    LoadIntoBox(*path, *text);
+}
+
+void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
+    // The box takes about 3 µs a line: a long log goes in in steps, with the
+    // window answering between them and a cancel that puts back what the
+    // box held.
+    constexpr std::size_t kLinesPerStep = 20'000;
+    std::vector<std::size_t> stepEnds;
+    for (std::size_t at = 0, lines = 0; at < text.size(); ++at) {
+        if (text[at] == '\n' && ++lines % kLinesPerStep == 0)
+            stepEnds.push_back(at + 1);
+    }
+    if (stepEnds.empty() || stepEnds.back() != text.size())
+        stepEnds.push_back(text.size());
+    QTextDocument* document = logText->document();
+    if (stepEnds.size() == 1) {
+        logText->setPlainText(QString::fromStdString(text));
+        document->setModified(false);
+        return;
+    }
+    const QString before = logText->toPlainText();
+    const bool modifiedBefore = document->isModified();
+    QProgressDialog progress(QStringLiteral("Opening %1…").arg(QString::fromStdString(path)),
+                             QStringLiteral("Cancel"), 0, static_cast<int>(stepEnds.size()), this);
+    progress.setWindowTitle(QStringLiteral("Open"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    document->setUndoRedoEnabled(false);
+    logText->clear();
+    QTextCursor cursor(document);
+    std::size_t from = 0;
+    bool cancelled = false;
+    for (std::size_t step = 0; step < stepEnds.size() && !cancelled; ++step) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(
+            QString::fromUtf8(text.data() + from, static_cast<qsizetype>(stepEnds[step] - from)));
+        from = stepEnds[step];
+        progress.setValue(static_cast<int>(step + 1));
+        // Key changes of a recording wait in their queue meanwhile, so none
+        // lands inside the file's text.
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        cancelled = progress.wasCanceled();
+    }
+    if (cancelled) {
+        logText->setPlainText(before);
+        document->setModified(modifiedBefore);
+    } else {
+        document->setModified(false);
+    }
+    document->setUndoRedoEnabled(true);
+    logText->moveCursor(QTextCursor::Start);
 }
 
 void MainWindow::SaveLogAs() {
@@ -108,6 +163,21 @@ void MainWindow::SaveLogAs() {
         return;
     }
     logText->document()->setModified(false);
+}
+
+void MainWindow::ShowAnalysis() {
+    if (!analysisWindow_) {
+        analysisWindow_ = new analysisview::AnalysisWindow(
+            *logText,
+            [this] {
+                return services_.fileDialogs.FileToSave(this, "Save Image", DialogFolder(),
+                                                        "PNG image (*.png);;SVG image (*.svg)");
+            },
+            this);
+    }
+    analysisWindow_->show();
+    analysisWindow_->raise();
+    analysisWindow_->activateWindow();
 }
 
 void MainWindow::ExportSound() {

@@ -122,10 +122,13 @@ void MainWindow::BuildMenu() {
     openLogAction = AddItem(logMenu, "&Open…", QKeySequence(Qt::CTRL | Qt::Key_O));
     saveLogAsAction = AddItem(logMenu, "&Save As…", QKeySequence(Qt::CTRL | Qt::Key_S));
     exportSoundAction = AddItem(logMenu, "&Export Sound…", QKeySequence());
+    analysisSeparator = logMenu->addSeparator();
+    analysisAction = AddItem(logMenu, "&Analysis", Qt::Key_F7);
 
     shortcuts_ = new MenuShortcuts(this);
-    for (QAction* item : {openPortAction, playAction, closePortAction, exitAction, copyAction,
-                          selectAllAction, deleteAllAction, openLogAction, saveLogAsAction})
+    for (QAction* item :
+         {openPortAction, playAction, closePortAction, exitAction, copyAction, selectAllAction,
+          deleteAllAction, openLogAction, saveLogAsAction, analysisAction})
         shortcuts_->Add(item);
 }
 

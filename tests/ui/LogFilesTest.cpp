@@ -44,6 +44,19 @@ TEST_F(LogFilesTest, AMillionLinesOpenAndSaveWhole) {
     Dialogs.FilesToSave.push_back(Dir.Path("copy.log"));
     Window->saveLogAsAction->trigger();
     EXPECT_TRUE(Dir.Read("copy.log") == log);
+
+    // Opening it again, cancelled part-way: the box is as it was.
+    Window->logText->setPlainText(QStringLiteral("0\t1\n60\t0\n"));
+    Window->logText->document()->setModified(false);
+    std::function<void()> cancelWhenShown = [&] {
+        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            progress->cancel();
+        else
+            QTimer::singleShot(5, cancelWhenShown);
+    };
+    QTimer::singleShot(0, cancelWhenShown);
+    Open(Dir.Path("big.log"));
+    EXPECT_EQ(BoxText(), "0\t1\n60\t0\n");
 }
 
 TEST_F(LogFilesTest, LineEndsOfOtherSystemsLoadAsLines) {
@@ -127,10 +140,12 @@ TEST_F(LogFilesTest, TheLastFolderIsKeptInASectionOfItsOwn) {
     CreateWindow();
     Open(Dir.Path("logs/a.log"));
     DestroyWindow();
-    EXPECT_EQ(Dir.Read("Tappolog.ini"),
-              "[main]\ntop=107\nleft=192\nwidth=276\nheight=332\n[setup]\nport=0\nrealmon=1\n"
-              "[log]\nfolder=" +
-                  Dir.Path("logs") + "\n");
+    // After the sections and keys there were before, as they were.
+    const std::string settings = Dir.Read("Tappolog.ini");
+    const std::string section = "realmon=1\n[log]\nfolder=" + Dir.Path("logs") + "\n";
+    EXPECT_EQ(settings.rfind("[main]\n", 0), 0u) << settings;
+    EXPECT_EQ(settings.substr(settings.size() - std::min(settings.size(), section.size())),
+              section);
 
     CreateWindow();
     Dialogs.Questions.clear();

@@ -1,0 +1,173 @@
+#include "analysisview/AnalysisWindow.h"
+
+#include "analysisview/BackgroundAnalysis.h"
+#include "analysisview/CharacterTable.h"
+#include "analysisview/Histogram.h"
+#include "analysisview/KeyChart.h"
+#include "analysisview/SpeedChart.h"
+#include "analysisview/SummaryPanel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace analysisview {
+
+AnalysisWindow::AnalysisWindow(QPlainTextEdit& log, ImageFileChooser chooseImageFile,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), log_(log), chooseImageFile_(std::move(chooseImageFile)),
+      shown_(std::make_shared<const fist::Analysis>()) {
+    setWindowTitle(QStringLiteral("Analysis"));
+    setObjectName(QStringLiteral("analysisWindow"));
+    resize(900, 640);
+
+    auto* column = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout();
+    auto* fitAll = new QPushButton(QStringLiteral("&Fit All"), this);
+    auto* copyImage = new QPushButton(QStringLiteral("&Copy Image"), this);
+    auto* saveImage = new QPushButton(QStringLiteral("&Save Image…"), this);
+    for (QPushButton* button : {fitAll, copyImage, saveImage})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    keyChart = new KeyChart(splitter);
+    pages = new QTabWidget(splitter);
+    summary = new SummaryPanel(pages);
+    pages->addTab(summary, QStringLiteral("Summary"));
+    auto* histograms = new QWidget(pages);
+    auto* histogramRow = new QHBoxLayout(histograms);
+    markHistogram = new Histogram(QStringLiteral("Marks (dit units)"), {1, 3}, 6, histograms);
+    spaceHistogram = new Histogram(QStringLiteral("Spaces (dit units)"), {1, 3, 7}, 10, histograms);
+    histogramRow->addWidget(markHistogram);
+    histogramRow->addWidget(spaceHistogram);
+    pages->addTab(histograms, QStringLiteral("Histograms"));
+    characterTable = new CharacterTable(pages);
+    pages->addTab(characterTable, QStringLiteral("Characters"));
+    speedChart = new SpeedChart(pages);
+    pages->addTab(speedChart, QStringLiteral("Speed"));
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    column->addWidget(splitter, 1);
+
+    connect(fitAll, &QPushButton::clicked, keyChart, &KeyChart::FitAll);
+    connect(copyImage, &QPushButton::clicked, this, &AnalysisWindow::CopyImage);
+    connect(saveImage, &QPushButton::clicked, this, &AnalysisWindow::SaveImage);
+    connect(keyChart, &KeyChart::CharacterChosen, this, &AnalysisWindow::SelectLinesOf);
+    connect(characterTable, &CharacterTable::CharacterChosen, keyChart,
+            &KeyChart::HighlightCharacter);
+
+    background_ = new BackgroundAnalysis(this);
+    connect(background_, &BackgroundAnalysis::Done, this, &AnalysisWindow::Show);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMs);
+    connect(settle_, &QTimer::timeout, this, &AnalysisWindow::Analyse);
+    connect(log_.document(), &QTextDocument::contentsChanged, this, &AnalysisWindow::LogChanged);
+    Analyse();
+}
+
+void AnalysisWindow::Analyse() {
+    // One analysis at a time; changes meanwhile are analysed after it.
+    if (background_->Busy()) {
+        changedMeanwhile_ = true;
+        return;
+    }
+    background_->Start(log_.toPlainText().toStdString());
+}
+
+void AnalysisWindow::LogChanged() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!settle_->isActive())
+        firstUnanalysedChange_ = now;
+    if (now - firstUnanalysedChange_ < kLongestWait)
+        settle_->start();
+}
+
+void AnalysisWindow::Show(std::shared_ptr<Findings> findings) {
+    shown_ = findings->analysis;
+    ++analyses_;
+    keyChart->SetModel(std::move(findings->chart));
+    summary->Show(*shown_);
+    markHistogram->SetValues(findings->markUnits);
+    spaceHistogram->SetValues(findings->spaceUnits);
+    characterTable->Show(*shown_);
+    speedChart->SetSpeed(shown_->speed);
+    emit Analysed();
+    if (changedMeanwhile_) {
+        changedMeanwhile_ = false;
+        Analyse();
+    }
+}
+
+void AnalysisWindow::SelectLinesOf(int character) {
+    const auto& characters = keyChart->Model().Characters();
+    if (character < 0 || static_cast<std::size_t>(character) >= characters.size())
+        return;
+    const fist::DecodedCharacter& chosen = characters[static_cast<std::size_t>(character)];
+    const QTextBlock first = log_.document()->findBlockByNumber(chosen.firstLine);
+    const QTextBlock last = log_.document()->findBlockByNumber(chosen.lastLine);
+    if (!first.isValid() || !last.isValid())
+        return; // the text changed since
+    QTextCursor cursor(first);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    log_.setTextCursor(cursor);
+    log_.ensureCursorVisible();
+}
+
+QImage AnalysisWindow::ChartsImage() const {
+    QWidget* page = pages->currentWidget();
+    QImage image(std::max(keyChart->width(), page->width()), keyChart->height() + page->height(),
+                 QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    keyChart->render(&painter);
+    page->render(&painter, QPoint(0, keyChart->height()));
+    return image;
+}
+
+void AnalysisWindow::CopyImage() {
+    QApplication::clipboard()->setImage(ChartsImage());
+}
+
+void AnalysisWindow::SaveImage() {
+    const auto path = chooseImageFile_ ? chooseImageFile_() : std::nullopt;
+    if (!path)
+        return;
+    if (!SaveImageTo(*path))
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("Unable to write to %1").arg(QString::fromStdString(*path)));
+}
+
+bool AnalysisWindow::SaveImageTo(const std::string& path) const {
+    const QString name = QString::fromStdString(path);
+    if (!name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+        return ChartsImage().save(name, "PNG");
+    QWidget* page = pages->currentWidget();
+    QSvgGenerator svg;
+    svg.setFileName(name);
+    svg.setSize(
+        QSize(std::max(keyChart->width(), page->width()), keyChart->height() + page->height()));
+    svg.setViewBox(QRect(QPoint(0, 0), svg.size()));
+    svg.setTitle(QStringLiteral("Tappolog analysis"));
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    keyChart->render(&painter);
+    page->render(&painter, QPoint(0, keyChart->height()));
+    return painter.end();
+}
+
+} // namespace analysisview

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "fist/Analysis.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QPlainTextEdit;
+
+namespace analysisview {
+
+// How far a figure lies from its ideal, as a colour: green when close,
+// amber when off, red when far off. deviation is relative (0.1 = 10 %).
+enum class Closeness { Close, Off, FarOff };
+Closeness CloseTo(double deviation);
+
+// The fist in figures, each beside its ideal and coloured by how far it
+// lies from it, and the decoded text.
+class SummaryPanel : public QWidget {
+public:
+    explicit SummaryPanel(QWidget* parent = nullptr);
+    void Show(const fist::Analysis& analysis);
+
+    // The text of a figure's value ("Dah:dit ratio"), for tests.
+    QString ValueOf(const QString& figure) const;
+    QString DecodedText() const;
+
+private:
+    void SetRow(int row, const QString& figure, const QString& value, const QString& ideal,
+                double deviation);
+
+    QGridLayout* grid_;
+    QPlainTextEdit* text_;
+};
+
+} // namespace analysisview
