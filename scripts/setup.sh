@@ -12,6 +12,7 @@ packages=(
     libcw-dev
     libgtest-dev libgmock-dev
     xvfb xdotool x11-utils
+    lintian desktop-file-utils appstream
     pulseaudio pulseaudio-utils libasound2-plugins
 )
 

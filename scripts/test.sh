@@ -3,7 +3,8 @@
 # normal build, then AddressSanitizer+UndefinedBehaviorSanitizer over every
 # suite, then ThreadSanitizer over the suites that run our own threads (the
 # window suites among them, with drawing off: Qt draws on threads of its own
-# that the sanitizer cannot follow), after a bounded run of the fuzz targets.
+# that the sanitizer cannot follow), after a bounded run of the fuzz targets;
+# the Debian package is built, checked and run from a scratch root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -38,6 +39,8 @@ done
 
 echo "=== tests: default build ==="
 ctest --preset default
+echo "=== the Debian package ==="
+bash scripts/package.sh
 echo "=== tests: AddressSanitizer + UndefinedBehaviorSanitizer ==="
 ctest --preset asan --label-exclude e2e
 echo "=== tests: ThreadSanitizer ==="

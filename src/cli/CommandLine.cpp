@@ -20,7 +20,7 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kVersion = "tappolog 0.2";
+constexpr const char* kVersion = "tappolog " TAPPOLOG_VERSION;
 
 const char* const kSubcommands[] = {"decode", "analyze", "synth", "render"};
 
