@@ -5,7 +5,7 @@
 #include "audio/ToneScheduler.h"
 #include "cli/CommandLine.h"
 #include "key/PosixSerialPorts.h"
-#include "settings/ExecutablePath.h"
+#include "settings/SettingsLocation.h"
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
     ui::Application application(argc, argv);
     timing::SystemTimers timers;
-    const std::string directory = settings::ExecutableDirectory();
+    const std::string directory = settings::SettingsDirectory();
     key::PosixSerialPorts serialPorts(directory + "Tappolog.ini");
     audio::ToneScheduler tones(tone::Shape(), timers);
     const std::unique_ptr<audio::AudioOutput> output = audio::OpenDefaultOutput(tones);
