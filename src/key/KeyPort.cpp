@@ -34,9 +34,13 @@ std::error_code make_error_code(KeyPortError error) {
 std::error_code KeyPort::Open(int portNumber) {
     if (line_.load())
         return KeyPortError::AlreadyOpen;
-    std::unique_ptr<SerialLine> line = ports_.Open(portNumber);
-    if (!line)
+    openFailure_.clear();
+    std::unique_ptr<SerialLine> line = ports_.Open(portNumber, openFailure_);
+    if (!line) {
+        if (!openFailure_)
+            openFailure_ = std::make_error_code(std::errc::no_such_device);
         return KeyPortError::OpenFailed;
+    }
     openLine_ = std::move(line);
     line_.store(openLine_.get());
     // A device that refuses a setting keeps what it accepted; DSR can be

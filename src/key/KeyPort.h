@@ -31,6 +31,9 @@ public:
     // the line settings; a device that refuses a setting is used all the
     // same, with whatever it accepted.
     [[nodiscard]] std::error_code Open(int portNumber);
+    // Why the last OpenFailed came: the system's reason (ENOENT, EACCES,
+    // EBUSY...); clear after an open that worked.
+    std::error_code OpenFailure() const { return openFailure_; }
     // Drops what waits in the buffers, drops DTR and releases the device; a
     // wait under way on another thread ends.
     void Close();
@@ -53,6 +56,7 @@ private:
     // that watcher has long been waited for.
     std::unique_ptr<SerialLine> openLine_;
     std::unique_ptr<SerialLine> closedLine_;
+    std::error_code openFailure_;
 };
 
 } // namespace key

@@ -47,16 +47,25 @@ private:
     const bool entered_;
 };
 
-std::unique_ptr<PosixSerialLine> PosixSerialLine::Open(const std::string& path) {
+std::unique_ptr<PosixSerialLine> PosixSerialLine::Open(const std::string& path,
+                                                       std::error_code& why) {
+    why.clear();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // flock keeps out programs that lock the port; TIOCEXCL refuses any
-    // further open of the tty, except by root.
-    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
+    if (fd < 0) {
+        why = std::error_code(errno, std::generic_category());
         return nullptr;
     }
+    // flock keeps out programs that lock the port; TIOCEXCL refuses any
+    // further open of the tty, except by root.
+    const auto refuse = [&](std::errc reason) {
+        ::close(fd);
+        why = std::make_error_code(reason);
+        return nullptr;
+    };
+    if (!::isatty(fd))
+        return refuse(std::errc::inappropriate_io_control_operation);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0)
+        return refuse(std::errc::device_or_resource_busy);
     InstallInterruptHandler();
     return std::unique_ptr<PosixSerialLine>(new PosixSerialLine(fd));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <system_error>
 
 namespace key {
 
@@ -22,7 +23,7 @@ class PosixSerialLine final : public SerialLine {
 public:
     // Opens the device exclusively (flock and TIOCEXCL) without waiting for
     // carrier; nothing when it cannot be opened or another program holds it.
-    static std::unique_ptr<PosixSerialLine> Open(const std::string& path);
+    static std::unique_ptr<PosixSerialLine> Open(const std::string& path, std::error_code& why);
     ~PosixSerialLine() override;
 
     bool ApplyLineSettings() override;

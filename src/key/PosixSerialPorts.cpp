@@ -11,11 +11,13 @@ std::string PosixSerialPorts::DevicePath(int portNumber) const {
                                 "/dev/ttyUSB" + std::to_string(portNumber - 1));
 }
 
-std::unique_ptr<SerialLine> PosixSerialPorts::Open(int portNumber) {
+std::unique_ptr<SerialLine> PosixSerialPorts::Open(int portNumber, std::error_code& why) {
     const std::string path = DevicePath(portNumber);
-    if (path.empty())
+    if (path.empty()) {
+        why = std::make_error_code(std::errc::no_such_device);
         return nullptr;
-    return PosixSerialLine::Open(path);
+    }
+    return PosixSerialLine::Open(path, why);
 }
 
 } // namespace key

@@ -14,7 +14,7 @@ public:
     explicit PosixSerialPorts(std::string settingsFile) : settings_(std::move(settingsFile)) {}
 
     std::string DevicePath(int portNumber) const override;
-    std::unique_ptr<SerialLine> Open(int portNumber) override;
+    std::unique_ptr<SerialLine> Open(int portNumber, std::error_code& why) override;
 
 private:
     settings::SettingsFile settings_;

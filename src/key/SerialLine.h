@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace key {
 
@@ -37,8 +38,9 @@ public:
     // The device a port number opens; empty when there is none (port 0).
     virtual std::string DevicePath(int portNumber) const = 0;
     // Opens the port exclusively; nothing when it does not exist, another
-    // program holds it, or access is denied.
-    virtual std::unique_ptr<SerialLine> Open(int portNumber) = 0;
+    // program holds it, or access is denied, with the reason in why (an
+    // errno: ENOENT, EACCES, EBUSY...).
+    virtual std::unique_ptr<SerialLine> Open(int portNumber, std::error_code& why) = 0;
 };
 
 } // namespace key

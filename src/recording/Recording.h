@@ -30,6 +30,8 @@ public:
     // recording under way first. On failure nothing records and the error
     // says why; a held tone ends.
     [[nodiscard]] std::error_code Start(int portNumber, bool monitor);
+    // The system's reason the last Start could not open the port.
+    std::error_code OpenFailure() const { return port_.OpenFailure(); }
     // Ends the recording, if any, and the tone held.
     void Stop();
     bool Running() const { return watcher_ != nullptr; }

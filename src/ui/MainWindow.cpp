@@ -7,9 +7,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace ui {
 
@@ -58,6 +63,25 @@ void MainWindow::ConnectCommands() {
     on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
     on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
     connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
+    // Whether a device is there changes as adapters come and go: looked at
+    // again whenever the list is about to be used.
+    portList->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == portList) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::ToolTip:
+            ShowPortDevices();
+            break;
+        default:
+            break;
+        }
+    }
+    return WindowBase::eventFilter(watched, event);
 }
 
 void MainWindow::HandleEvent(const WindowEvent& event) {
@@ -74,9 +98,21 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
 void MainWindow::UpdateStatus() {
     // The port comes first: while a recording and a playback run together,
     // the status reads "Recording".
-    if (recording_.Running())
+    statusLabel->setToolTip(QString());
+    if (recording_.Running() && !recordingDevice_.empty()) {
+        // The device's name as far as the panel has room for it, its end
+        // kept ("…ttyUSB0"); the whole of it in the tooltip.
+        const QString caption = QStringLiteral("Recording ");
+        const QString device = QString::fromStdString(recordingDevice_);
+        const QFontMetrics metrics = statusLabel->fontMetrics();
+        const int room =
+            controlPanel->width() - statusLabel->x() - 4 - metrics.horizontalAdvance(caption);
+        const QString shown = metrics.elidedText(device, Qt::ElideLeft, std::max(room, 0));
+        statusLabel->setText(shown.size() > 2 ? caption + shown : caption.trimmed());
+        statusLabel->setToolTip(caption + device);
+    } else if (recording_.Running()) {
         statusLabel->setText(QStringLiteral("Recording"));
-    else if (player_.Playing())
+    } else if (player_.Playing())
         statusLabel->setText(QStringLiteral("Playing"));
     else
         statusLabel->setText(QStringLiteral("Not opened"));
@@ -114,11 +150,27 @@ void MainWindow::DeleteAll() {
     recording_.RestartTimeBase();
 }
 
+std::string MainWindow::PortDeviceText(int index) const {
+    const std::string device = services_.serialPorts.DevicePath(index + 1);
+    if (device.empty())
+        return std::string();
+    // Only looked at, never opened.
+    struct stat status {};
+    const bool present = ::stat(device.c_str(), &status) == 0;
+    return device + (present ? " (present)" : " (not present)");
+}
+
 void MainWindow::ShowSelectedDevice() {
     const int index = portList->currentIndex();
-    const std::string device =
-        index >= 0 ? services_.serialPorts.DevicePath(index + 1) : std::string();
-    portList->setToolTip(QString::fromStdString(device));
+    portList->setToolTip(
+        QString::fromStdString(index >= 0 ? PortDeviceText(index) : std::string()));
+}
+
+void MainWindow::ShowPortDevices() {
+    for (int index = 0; index < portList->count(); ++index)
+        portList->setItemData(index, QString::fromStdString(PortDeviceText(index)),
+                              Qt::ToolTipRole);
+    ShowSelectedDevice();
 }
 
 void MainWindow::StartTone(std::int32_t durationMs) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +31,11 @@ class AnalysisWindow;
 namespace ui {
 
 class MenuShortcuts;
+
+// The details under "Open error": which device was tried and why it did not
+// open, in words that say what to do about it.
+std::string OpenFailureDetails(const std::string& device, std::error_code reason,
+                               const std::string& settingsFile);
 
 // The program's one window: a view that turns the user's commands into calls
 // on the recording and the player, and shows the log and the status. All of
@@ -104,14 +110,19 @@ public:
 
 protected:
     void HandleEvent(const WindowEvent& event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void HiddenAtShutdown() override;
 
 private:
     void BuildLayout();
     void BuildMenu();
     void ConnectCommands();
-    // The port list's tooltip names the device the selected entry opens.
+    // The port list's tooltips name the device each entry opens and whether
+    // it is there now.
     void ShowSelectedDevice();
+    void ShowPortDevices();
+    std::string PortDeviceText(int index) const;
+    std::string SettingsFilePath() const;
 
     // Settings: read once while the window is made, written once when it is
     // hidden at shutdown.
@@ -152,6 +163,7 @@ private:
     // earlier chains are already posted and must be passed over.
     timing::TimerId stepTimer_ = timing::kNoTimer;
     int staleSteps_ = 0;
+    std::string recordingDevice_; // the device the recording under way opened
     std::string lastFolder_;
     bool lastFolderChanged_ = false; // written to the settings only then
     analysisview::AnalysisWindow* analysisWindow_ = nullptr;

@@ -2,6 +2,7 @@
 // logged as a line (the sidetone has followed it already), and the stop.
 #include "ui/MainWindow.h"
 
+#include "key/KeyPort.h"
 #include "log/KeyingLog.h"
 #include "ui/MessageBoxes.h"
 
@@ -21,11 +22,41 @@ std::string OpenErrorText(std::error_code error) {
 
 } // namespace
 
+std::string OpenFailureDetails(const std::string& device, std::error_code reason,
+                               const std::string& settingsFile) {
+    if (device.empty())
+        return "No port is selected.";
+    const std::string tried = "Tried " + device + ": ";
+    if (reason == std::errc::no_such_file_or_directory || reason == std::errc::no_such_device ||
+        reason == std::errc::no_such_device_or_address)
+        return tried +
+               "there is no such device. Is the adapter plugged in? A port is mapped to "
+               "its device in the [ports] section of " +
+               settingsFile + ", for example COM1=/dev/ttyACM0.";
+    if (reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted)
+        return tried + "no permission to open it. Serial devices belong to the dialout group: "
+                       "run \"sudo adduser $USER dialout\", then log out and in again.";
+    if (reason == std::errc::device_or_resource_busy ||
+        reason == std::errc::resource_unavailable_try_again)
+        return tried + "another program is using it. Close that program and open again.";
+    if (reason == std::errc::inappropriate_io_control_operation)
+        return tried + "it is not a serial port.";
+    return tried + (reason ? reason.message() : std::string("it could not be opened")) + ".";
+}
+
 void MainWindow::OpenPort() {
-    const std::error_code error =
-        recording_.Start(portList->currentIndex() + 1, monitorCheck->isChecked());
+    const int port = portList->currentIndex() + 1;
+    const std::string device = services_.serialPorts.DevicePath(port);
+    const std::error_code error = recording_.Start(port, monitorCheck->isChecked());
+    recordingDevice_ = error ? std::string() : device;
     UpdateStatus();
-    if (error)
+    if (!error)
+        return;
+    if (error == key::KeyPortError::OpenFailed)
+        services_.messageBoxes.ShowWithDetails(
+            this, OpenErrorText(error),
+            OpenFailureDetails(device, recording_.OpenFailure(), SettingsFilePath()));
+    else
         services_.messageBoxes.Show(this, OpenErrorText(error));
 }
 

@@ -13,9 +13,12 @@ namespace {
 const char* const kSettingsFileName = "Tappolog.ini";
 }
 
+std::string MainWindow::SettingsFilePath() const {
+    return services_.settingsDirectory + kSettingsFileName;
+}
+
 void MainWindow::LoadSettings() {
-    settingsFile_ =
-        std::make_unique<settings::SettingsFile>(services_.settingsDirectory + kSettingsFileName);
+    settingsFile_ = std::make_unique<settings::SettingsFile>(SettingsFilePath());
     // Each value is applied as soon as it is read, so a failure part-way
     // leaves the rest at their layout values.
     SetTop(settingsFile_->ReadInteger("main", "top", Top()));
@@ -29,6 +32,7 @@ void MainWindow::LoadSettings() {
         settingsFile_->ReadInteger("setup", "realmon", monitorCheck->isChecked() ? 1 : 0);
     monitorCheck->setChecked(realmon != 0);
     lastFolder_ = settingsFile_->ReadString("log", "folder", "");
+    ShowPortDevices();
     UpdateStatus();
 }
 

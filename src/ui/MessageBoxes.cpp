@@ -11,4 +11,12 @@ void QtMessageBoxes::Show(QWidget* owner, const std::string& text) {
     box.exec();
 }
 
+void QtMessageBoxes::ShowWithDetails(QWidget* owner, const std::string& text,
+                                     const std::string& details) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+                    QString::fromStdString(text), QMessageBox::Ok, owner);
+    box.setDetailedText(QString::fromStdString(details));
+    box.exec();
+}
+
 } // namespace ui

@@ -39,7 +39,7 @@ protected:
     }
 
     std::unique_ptr<key::PosixSerialLine> OpenLine() {
-        auto line = key::PosixSerialLine::Open(FakePath);
+        auto line = key::PosixSerialLine::Open(FakePath, why);
         if (line)
             line->ApplyLineSettings();
         return line;
@@ -56,6 +56,7 @@ protected:
 
     testing_support::TempDir Dir;
     std::string FakePath;
+    std::error_code why; // of the last open
 };
 
 TEST_F(PosixSerialTest, PortNumbersMapToDevices) {
@@ -63,9 +64,12 @@ TEST_F(PosixSerialTest, PortNumbersMapToDevices) {
     EXPECT_EQ(ports.DevicePath(1), FakePath);
     EXPECT_EQ(ports.DevicePath(3), "/dev/ttyUSB2") << "no entry: the n-th USB adapter";
     EXPECT_EQ(ports.DevicePath(0), "");
-    EXPECT_EQ(ports.Open(0), nullptr) << "port 0 never opens";
-    EXPECT_EQ(ports.Open(2), nullptr) << "a missing device fails";
-    EXPECT_NE(ports.Open(1), nullptr);
+    EXPECT_EQ(ports.Open(0, why), nullptr) << "port 0 never opens";
+    EXPECT_EQ(why, std::errc::no_such_device);
+    EXPECT_EQ(ports.Open(2, why), nullptr) << "a missing device fails";
+    EXPECT_EQ(why, std::errc::no_such_file_or_directory);
+    EXPECT_NE(ports.Open(1, why), nullptr);
+    EXPECT_FALSE(why);
 }
 
 TEST_F(PosixSerialTest, OpenSetsTheLineUpAndCloseDropsDtr) {
@@ -84,9 +88,10 @@ TEST_F(PosixSerialTest, OpenSetsTheLineUpAndCloseDropsDtr) {
 TEST_F(PosixSerialTest, HeldPortCannotBeOpenedAgain) {
     auto first = OpenLine();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(key::PosixSerialLine::Open(FakePath), nullptr);
+    EXPECT_EQ(key::PosixSerialLine::Open(FakePath, why), nullptr);
+    EXPECT_EQ(why, std::errc::device_or_resource_busy);
     first->Close();
-    EXPECT_NE(key::PosixSerialLine::Open(FakePath), nullptr) << "free again once closed";
+    EXPECT_NE(key::PosixSerialLine::Open(FakePath, why), nullptr) << "free again once closed";
 }
 
 TEST_F(PosixSerialTest, DsrChangeWakesTheWaitAndReadsRight) {

@@ -84,16 +84,31 @@ std::shared_ptr<FakeSerialPorts::Device> FakeSerialPorts::DeviceOf(int port) {
 }
 
 std::string FakeSerialPorts::DevicePath(int portNumber) const {
+    if (const auto mapped = mapping_.find(portNumber); mapped != mapping_.end())
+        return mapped->second;
     return portNumber > 0 ? "fake:COM" + std::to_string(portNumber) : std::string();
 }
 
-std::unique_ptr<key::SerialLine> FakeSerialPorts::Open(int portNumber) {
-    if (portNumber <= 0)
+std::unique_ptr<key::SerialLine> FakeSerialPorts::Open(int portNumber, std::error_code& why) {
+    why.clear();
+    if (portNumber <= 0) {
+        why = std::make_error_code(std::errc::no_such_device);
         return nullptr;
+    }
     const auto device = DeviceOf(portNumber);
     std::lock_guard lock(device->Mutex);
-    if (device->Missing || device->HeldElsewhere || device->OpenLines > 0)
+    if (device->Missing) {
+        why = std::make_error_code(std::errc::no_such_file_or_directory);
         return nullptr;
+    }
+    if (device->Denied) {
+        why = std::make_error_code(std::errc::permission_denied);
+        return nullptr;
+    }
+    if (device->HeldElsewhere || device->OpenLines > 0) {
+        why = std::make_error_code(std::errc::device_or_resource_busy);
+        return nullptr;
+    }
     ++device->OpenLines;
     return std::make_unique<FakeLine>(device);
 }
@@ -148,6 +163,10 @@ void FakeSerialPorts::SetMissing(int port, bool missing) {
 
 void FakeSerialPorts::SetHeldElsewhere(int port, bool held) {
     Locked(port, [&](Device& device) { device.HeldElsewhere = held; });
+}
+
+void FakeSerialPorts::SetDenied(int port, bool denied) {
+    Locked(port, [&](Device& device) { device.Denied = denied; });
 }
 
 void FakeSerialPorts::Unplug(int port) {

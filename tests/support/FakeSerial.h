@@ -18,7 +18,12 @@ namespace testing_support {
 class FakeSerialPorts final : public key::SerialPorts {
 public:
     std::string DevicePath(int portNumber) const override;
-    std::unique_ptr<key::SerialLine> Open(int portNumber) override;
+    std::unique_ptr<key::SerialLine> Open(int portNumber, std::error_code& why) override;
+
+    // The device a port names, where it is not "fake:COMn" (the window's
+    // thread only).
+    using Mapping = std::map<int, std::string>;
+    void MapDevices(Mapping mapping) { mapping_ = std::move(mapping); }
 
     // What a test controls and sees of port n.
     void SetDsr(int port, bool level);
@@ -36,6 +41,8 @@ public:
     // A port that is not there, or that another program holds.
     void SetMissing(int port, bool missing);
     void SetHeldElsewhere(int port, bool held);
+    // A port the user may not open (not in the dialout group).
+    void SetDenied(int port, bool denied);
     // A device that fails every wait and read from now on (unplugged).
     void Unplug(int port);
     // Runs just before each DSR read, on the reading thread.
@@ -50,6 +57,7 @@ private:
 
     std::mutex mutex_; // guards devices_
     std::map<int, std::shared_ptr<Device>> devices_;
+    Mapping mapping_;
 };
 
 struct FakeSerialPorts::Device {
@@ -65,6 +73,7 @@ struct FakeSerialPorts::Device {
     unsigned long ChangesSeenByWaiter = 0; // by the line now waiting
     bool Missing = false;
     bool HeldElsewhere = false;
+    bool Denied = false;
     bool Unplugged = false;
     std::function<void()> BeforeDsrRead;
 };

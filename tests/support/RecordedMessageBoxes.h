@@ -13,8 +13,15 @@ public:
     struct Box {
         QWidget* owner;
         std::string text;
+        std::string details;
     };
-    void Show(QWidget* owner, const std::string& text) override { Shown.push_back({owner, text}); }
+    void Show(QWidget* owner, const std::string& text) override {
+        Shown.push_back({owner, text, ""});
+    }
+    void ShowWithDetails(QWidget* owner, const std::string& text,
+                         const std::string& details) override {
+        Shown.push_back({owner, text, details});
+    }
     std::vector<Box> Shown;
 };
 

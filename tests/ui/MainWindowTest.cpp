@@ -31,7 +31,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheLayout) {
     EXPECT_EQ(QRect(window.Left(), window.Top(), window.Width(), window.Height()),
               QRect(192, 107, 276, 332));
     EXPECT_EQ(window.portList->currentText(), "COM1");
-    EXPECT_EQ(window.portList->toolTip(), "fake:COM1") << "the tooltip names the device";
+    EXPECT_EQ(window.portList->toolTip(), "fake:COM1 (not present)")
+        << "the tooltip names the device";
     EXPECT_TRUE(window.monitorCheck->isChecked());
     EXPECT_EQ(window.statusLabel->text(), "Not opened");
     EXPECT_EQ(LogText(window), QString::fromLatin1(keylog::SampleKeyingLog));

@@ -144,6 +144,9 @@ struct FailedOpen {
     const char* name;
     int selected; // index in the port list
     bool held;    // the port is held by another program
+    bool missing;
+    bool denied;
+    const char* details; // how the box's details begin
 };
 
 class FailedOpenTest : public RecordingTest, public ::testing::WithParamInterface<FailedOpen> {};
@@ -152,18 +155,52 @@ TEST_P(FailedOpenTest, ShowsOpenErrorAndRecordsNothing) {
     ui::MainWindow& window = CreateWindow();
     Serial.SetHeldElsewhere(kPort, GetParam().held);
     window.portList->setCurrentIndex(GetParam().selected);
+    Serial.SetMissing(kPort, GetParam().missing);
+    Serial.SetDenied(kPort, GetParam().denied);
     window.openPortButton->click();
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_EQ(Messages.Shown[0].text, "Open error");
     EXPECT_EQ(Messages.Shown[0].owner, &window);
+    EXPECT_EQ(Messages.Shown[0].details.rfind(GetParam().details, 0), 0u)
+        << Messages.Shown[0].details;
     EXPECT_EQ(window.statusLabel->text(), "Not opened");
     EXPECT_EQ(Timers.tightTimingRequests(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedOpenTest,
-                         ::testing::Values(FailedOpen{"NoPortSelected", -1, false},
-                                           FailedOpen{"PortHeldElsewhere", 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedOpenTest,
+    ::testing::Values(
+        FailedOpen{"NoPortSelected", -1, false, false, false, "No port is selected."},
+        FailedOpen{"PortHeldElsewhere", 0, true, false, false,
+                   "Tried fake:COM1: another program is using it."},
+        FailedOpen{"DeviceMissing", 0, false, true, false,
+                   "Tried fake:COM1: there is no such device. Is the adapter plugged in?"},
+        FailedOpen{"NoPermission", 0, false, false, true,
+                   "Tried fake:COM1: no permission to open it. Serial devices belong to the "
+                   "dialout group: run \"sudo adduser $USER dialout\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingTest, ThePortListShowsEachDeviceAndTheStatusTheOneInUse) {
+    ui::MainWindow& window = CreateWindow();
+    for (int index = 0; index < window.portList->count(); ++index)
+        EXPECT_EQ(window.portList->itemData(index, Qt::ToolTipRole).toString().toStdString(),
+                  "fake:COM" + std::to_string(index + 1) + " (not present)");
+    // A device that is there: a file stands in for it (looked at, never opened).
+    Dir.Write("ttyFAKE", "");
+    testing_support::FakeSerialPorts::Mapping mapping{{3, Dir.Path("ttyFAKE")}};
+    Serial.MapDevices(mapping);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(window.portList, &enter);
+    EXPECT_EQ(window.portList->itemData(2, Qt::ToolTipRole).toString().toStdString(),
+              Dir.Path("ttyFAKE") + " (present)");
+
+    window.resize(600, window.height());
+    Press(window.logText, Qt::Key_F5);
+    EXPECT_EQ(window.statusLabel->text(), "Recording fake:COM1");
+    EXPECT_EQ(window.statusLabel->toolTip(), "Recording fake:COM1");
+    window.closePortAction->trigger();
+    EXPECT_EQ(window.statusLabel->text(), "Not opened");
+}
 
 TEST_F(RecordingTest, FailedReopenEndsTheRecordingItReplaced) {
     ui::MainWindow& window = StartRecording();
