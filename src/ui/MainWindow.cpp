@@ -68,6 +68,12 @@ void MainWindow::ConnectCommands() {
     portList->installEventFilter(this);
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    WindowBase::resizeEvent(event);
+    if (statusLabel)
+        UpdateStatus();
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == portList) {
         switch (event->type()) {

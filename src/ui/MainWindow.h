@@ -111,6 +111,8 @@ public:
 protected:
     void HandleEvent(const WindowEvent& event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A wider window shows more of the device in the status line.
+    void resizeEvent(QResizeEvent* event) override;
     void HiddenAtShutdown() override;
 
 private:

@@ -194,10 +194,10 @@ TEST_F(RecordingTest, ThePortListShowsEachDeviceAndTheStatusTheOneInUse) {
     EXPECT_EQ(window.portList->itemData(2, Qt::ToolTipRole).toString().toStdString(),
               Dir.Path("ttyFAKE") + " (present)");
 
-    window.resize(600, window.height());
     Press(window.logText, Qt::Key_F5);
-    EXPECT_EQ(window.statusLabel->text(), "Recording fake:COM1");
     EXPECT_EQ(window.statusLabel->toolTip(), "Recording fake:COM1");
+    window.resize(600, window.height());
+    EXPECT_EQ(window.statusLabel->text(), "Recording fake:COM1");
     window.closePortAction->trigger();
     EXPECT_EQ(window.statusLabel->text(), "Not opened");
 }
