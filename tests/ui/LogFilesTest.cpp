@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -18,6 +19,19 @@ protected:
         Dialogs.FilesToOpen.push_back(path);
         Window->openLogAction->trigger();
     }
+    // Presses Cancel on the next progress box, as soon as it shows.
+    void CancelProgressWhenShown() {
+        cancelWhenShown_ = [this] {
+            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+                progress->cancel();
+            else
+                QTimer::singleShot(5, cancelWhenShown_);
+        };
+        QTimer::singleShot(0, cancelWhenShown_);
+    }
+
+private:
+    std::function<void()> cancelWhenShown_;
 };
 
 TEST_F(LogFilesTest, OpenThenSaveAsRoundTripsTheTextByteForByte) {
@@ -48,13 +62,7 @@ TEST_F(LogFilesTest, AMillionLinesOpenAndSaveWhole) {
     // Opening it again, cancelled part-way: the box is as it was.
     Window->logText->setPlainText(QStringLiteral("0\t1\n60\t0\n"));
     Window->logText->document()->setModified(false);
-    std::function<void()> cancelWhenShown = [&] {
-        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
-            progress->cancel();
-        else
-            QTimer::singleShot(5, cancelWhenShown);
-    };
-    QTimer::singleShot(0, cancelWhenShown);
+    CancelProgressWhenShown();
     Open(Dir.Path("big.log"));
     EXPECT_EQ(BoxText(), "0\t1\n60\t0\n");
 }
@@ -166,13 +174,7 @@ TEST_F(LogFilesTest, ExportWritesTheSoundAndACancelLeavesNoFile) {
     for (int i = 0; i < 20'000; ++i)
         log += std::to_string(i * 2000) + "\t1\n" + std::to_string(i * 2000 + 1000) + "\t0\n";
     Window->logText->setPlainText(QString::fromStdString(log));
-    std::function<void()> cancelWhenShown = [&] {
-        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
-            progress->cancel();
-        else
-            QTimer::singleShot(5, cancelWhenShown);
-    };
-    QTimer::singleShot(0, cancelWhenShown);
+    CancelProgressWhenShown();
     Dialogs.FilesToSave.push_back(Dir.Path("long.wav"));
     Window->exportSoundAction->trigger();
     EXPECT_FALSE(Dir.Exists("long.wav"));
