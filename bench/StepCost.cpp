@@ -35,21 +35,33 @@ std::string AlternatingLog(int lines, int spacingMs) {
     return log;
 }
 
+// The real window on the paced output, with the given timers and the test
+// fakes; the real clock drives the mix.
+template <class Timers> struct Bench {
+    Timers timers;
+    testing_support::FakeSerialPorts serial;
+    testing_support::RecordedMessageBoxes messages;
+    testing_support::ScriptedFileDialogs dialogs;
+    timing::SteadyClock clock;
+    audio::ToneScheduler mixer{tone::Shape(), clock};
+    audio::PacedOutput output{mixer};
+    ui::MainWindow window{nullptr,
+                          ui::Services{timers, serial, mixer, messages, dialogs, "/nonexistent/"}};
+    ~Bench() {
+        output.Stop();
+        mixer.Shutdown();
+    }
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 void MeasureCosts(int lines) {
-    testing_support::ManualTimers timers;
-    testing_support::FakeSerialPorts serial;
-    testing_support::RecordedMessageBoxes messages;
-    timing::SteadyClock clock;
-    audio::ToneScheduler mixer(tone::Shape(), clock);
-    audio::PacedOutput output(mixer);
-    testing_support::ScriptedFileDialogs dialogs;
-    const ui::Services services{timers, serial, mixer, messages, dialogs, "/nonexistent/"};
-    ui::MainWindow window(nullptr, services);
+    Bench<testing_support::ManualTimers> bench;
+    testing_support::ManualTimers& timers = bench.timers;
+    ui::MainWindow& window = bench.window;
     window.logText->setPlainText(QString::fromStdString(AlternatingLog(lines, 40)));
 
     // The player walks by the mix clock, which runs for real: each step is
@@ -78,8 +90,6 @@ void MeasureCosts(int lines) {
                 "%zu steps placed %llu tones\n",
                 lines, Median(steps), Median(appends), steps.size(),
                 static_cast<unsigned long long>(placed));
-    output.Stop();
-    mixer.Shutdown();
 }
 
 double CpuShareWhileRunning(QApplication& application, int ms) {
@@ -98,15 +108,8 @@ int main(int argc, char** argv) {
     for (int lines : {100, 10000, 1000000})
         MeasureCosts(lines);
 
-    timing::SystemTimers timers;
-    testing_support::FakeSerialPorts serial;
-    testing_support::RecordedMessageBoxes messages;
-    timing::SteadyClock clock;
-    audio::ToneScheduler mixer(tone::Shape(), clock);
-    audio::PacedOutput output(mixer);
-    testing_support::ScriptedFileDialogs dialogs;
-    const ui::Services services{timers, serial, mixer, messages, dialogs, "/nonexistent/"};
-    ui::MainWindow window(nullptr, services);
+    Bench<timing::SystemTimers> bench;
+    ui::MainWindow& window = bench.window;
     std::printf("processor time, idle:                   %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
     window.openPortAction->trigger();
@@ -121,7 +124,5 @@ int main(int argc, char** argv) {
     std::printf("processor time, playing silence:        %.2f%% of one core\n",
                 CpuShareWhileRunning(application, 3000));
     window.closePortAction->trigger();
-    output.Stop();
-    mixer.Shutdown();
     return 0;
 }

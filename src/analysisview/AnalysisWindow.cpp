@@ -126,14 +126,21 @@ void AnalysisWindow::SelectLinesOf(int character) {
     log_.ensureCursorVisible();
 }
 
+QSize AnalysisWindow::ChartsSize() const {
+    const QWidget* page = pages->currentWidget();
+    return {std::max(keyChart->width(), page->width()), keyChart->height() + page->height()};
+}
+
+void AnalysisWindow::DrawCharts(QPainter& painter) const {
+    keyChart->render(&painter);
+    pages->currentWidget()->render(&painter, QPoint(0, keyChart->height()));
+}
+
 QImage AnalysisWindow::ChartsImage() const {
-    QWidget* page = pages->currentWidget();
-    QImage image(std::max(keyChart->width(), page->width()), keyChart->height() + page->height(),
-                 QImage::Format_ARGB32);
+    QImage image(ChartsSize(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    keyChart->render(&painter);
-    page->render(&painter, QPoint(0, keyChart->height()));
+    DrawCharts(painter);
     return image;
 }
 
@@ -155,18 +162,15 @@ bool AnalysisWindow::SaveImageTo(const std::string& path) const {
     const QString name = QString::fromStdString(path);
     if (!name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
         return ChartsImage().save(name, "PNG");
-    QWidget* page = pages->currentWidget();
     QSvgGenerator svg;
     svg.setFileName(name);
-    svg.setSize(
-        QSize(std::max(keyChart->width(), page->width()), keyChart->height() + page->height()));
+    svg.setSize(ChartsSize());
     svg.setViewBox(QRect(QPoint(0, 0), svg.size()));
     svg.setTitle(QStringLiteral("Tappolog analysis"));
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    keyChart->render(&painter);
-    page->render(&painter, QPoint(0, keyChart->height()));
+    DrawCharts(painter);
     return painter.end();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class QPainter;
 class QPlainTextEdit;
 class QTabWidget;
 class QTimer;
@@ -65,6 +66,9 @@ signals:
     void Analysed();
 
 private:
+    // The key chart with the page beneath it, on any paint device.
+    QSize ChartsSize() const;
+    void DrawCharts(QPainter& painter) const;
     void Analyse();
     void Show(std::shared_ptr<Findings> findings);
     void LogChanged();

@@ -131,11 +131,10 @@ void KeyChart::paintEvent(QPaintEvent*) {
             break;
         const double x1 = XOf(spans[c].first);
         const double x2 = XOf(spans[c].second);
-        const QString text =
-            x2 - x1 < 6 ? QString() : QString::fromStdString(model_.Characters()[c].text);
         // Too narrow for any letter: not worth measuring.
         if (x2 < kMargin || x2 - x1 < 6)
             continue;
+        const QString text = QString::fromStdString(model_.Characters()[c].text);
         if (x2 - x1 < metrics.horizontalAdvance(text))
             continue;
         painter.drawText(QRectF(x1, kTextTop, x2 - x1, kKeyedTop - kTextTop - 2), Qt::AlignCenter,

@@ -252,6 +252,7 @@ Analysis Analyze(const Timeline& timeline) {
         runScore.assign(m + 1, -std::numeric_limits<double>::infinity());
         runFrom.assign(m + 1, 0);
         runScore[0] = 0;
+        // A run of one word (the common case) has nothing to weigh.
         for (std::size_t j = 1; j <= m && m > 1; ++j) {
             for (std::size_t i = j; i-- > 0 && j - i <= kMostJoined + 1;) {
                 const std::size_t first = i == 0 ? runStart : doubtful[i - 1] + 1;
@@ -266,7 +267,7 @@ Analysis Analyze(const Timeline& timeline) {
             }
         }
         std::vector<std::size_t> ends;
-        for (std::size_t j = m; j > 0; j = m > 1 ? runFrom[j] : 0)
+        for (std::size_t j = m; j > 0; j = runFrom[j])
             ends.push_back(j);
         std::size_t first = runStart;
         for (auto end = ends.rbegin(); end != ends.rend(); ++end) {

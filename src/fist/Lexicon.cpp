@@ -71,7 +71,6 @@ Lexicon::Lexicon() : byMarks_(kMostMarks + 1) {
                 if (!seen.insert(text).second)
                     continue;
                 Word word;
-                word.text = text;
                 int marks = 0;
                 bool keyable = true;
                 for (const std::string& symbol : KeyedSymbols(text)) {

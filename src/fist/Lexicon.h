@@ -12,7 +12,6 @@ namespace fist {
 class Lexicon {
 public:
     struct Word {
-        std::string text;                    // "TNX", "QRL?"
         std::vector<std::string> characters; // "T", "N", "X"
         std::vector<int> characterLengths;   // marks in each character
         std::uint64_t dahBits = 0;           // bit i set: mark i is a dah

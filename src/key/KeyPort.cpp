@@ -36,11 +36,8 @@ std::error_code KeyPort::Open(int portNumber) {
         return KeyPortError::AlreadyOpen;
     openFailure_.clear();
     std::unique_ptr<SerialLine> line = ports_.Open(portNumber, openFailure_);
-    if (!line) {
-        if (!openFailure_)
-            openFailure_ = std::make_error_code(std::errc::no_such_device);
+    if (!line)
         return KeyPortError::OpenFailed;
-    }
     openLine_ = std::move(line);
     line_.store(openLine_.get());
     // A device that refuses a setting keeps what it accepted; DSR can be

@@ -48,10 +48,11 @@ std::string ChooseSettingsDirectory(const std::string& executableDirectory,
 std::string SettingsDirectory() {
     const char* home = std::getenv("HOME");
     const std::string fallbackHome = home && home[0] ? std::string() : HomeFromPasswd();
+    const std::string executableDirectory = ExecutableDirectory();
     const std::string directory =
-        ChooseSettingsDirectory(ExecutableDirectory(), std::getenv("XDG_CONFIG_HOME"),
+        ChooseSettingsDirectory(executableDirectory, std::getenv("XDG_CONFIG_HOME"),
                                 fallbackHome.empty() ? home : fallbackHome.c_str());
-    if (directory != ExecutableDirectory())
+    if (directory != executableDirectory)
         MakeDirectories(directory);
     return directory;
 }

@@ -48,6 +48,16 @@ std::string SoundFilters() {
     return filters;
 }
 
+// A progress box for a long task of the window: modal to it, shown at once,
+// and left open at the end for the task to close.
+void ShowProgressOf(QProgressDialog& progress, const QString& title) {
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+}
+
 std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
@@ -119,11 +129,7 @@ void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     const bool modifiedBefore = document->isModified();
     QProgressDialog progress(QStringLiteral("Opening %1…").arg(QString::fromStdString(path)),
                              QStringLiteral("Cancel"), 0, static_cast<int>(stepEnds.size()), this);
-    progress.setWindowTitle(QStringLiteral("Open"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    ShowProgressOf(progress, QStringLiteral("Open"));
     document->setUndoRedoEnabled(false);
     logText->clear();
     QTextCursor cursor(document);
@@ -198,11 +204,7 @@ void MainWindow::ExportSound() {
     std::error_code result;
     QProgressDialog progress(QStringLiteral("Exporting the sound…"), QStringLiteral("Cancel"), 0,
                              kSteps, this);
-    progress.setWindowTitle(QStringLiteral("Export Sound"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
+    ShowProgressOf(progress, QStringLiteral("Export Sound"));
     connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
     std::thread renderer([&] {
         result = render::RenderLogToFile(log, *path, kExportRate,
