@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // What analysing a keying log costs as it grows: logs of 10^2 to 10^6 lines
 // keyed by the hand model (10 % jitter, a slow drift), each indexed as a text
 // log and analysed by the fist engine, best of a few runs.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The analysis window against a long log: how long from opening it to its
 // first paint with the analysis of 10^5 lines, what a repaint of the key
 // chart costs with every mark in view and with ten seconds in view, and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // How well the fist engine reads a hand it has never met. A corpus of plain
 // language, call signs, figures, Q codes and prosigns is keyed by a seeded
 // model of a human hand (jitter, speed drift, Farnsworth spacing, weighting,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #pragma once
 
 // The character error rate's two halves: a text as symbols, and the edit

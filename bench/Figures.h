@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #pragma once
 
 // What the benchmark programs share: the process's processor time.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #pragma once
 
 // A seeded model of a human hand on a straight key, for the benchmarks that

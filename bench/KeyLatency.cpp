@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Key input figures:
 // - latency from a DSR edge to the key change reported by the key watcher, on the in-process fake
 // device and on the termios backend over a

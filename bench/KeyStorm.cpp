@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Key bounce storms against the real window: how many key changes a second
 // a recording takes with none lost, how long the window's own timers wait
 // meanwhile, and how long Stop takes. The fake device stands in for the

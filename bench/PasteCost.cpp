@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // What pasting big logs costs the real window: a million lines, and a line
 // of one endless word, each pasted through the clipboard and laid out; then
 // one recorded line appended after them.

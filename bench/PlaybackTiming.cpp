@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Playback timing: a long random keying log, keyed as a hand keys (5 to 40
 // words per minute, drawn per word; every element and gap off by up to
 // 15 %), played by the real window with the real timers into the paced

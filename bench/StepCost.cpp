@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // What one playback step and one recorded line cost with logs of 100, 10^4
 // and 10^6 lines (a step must not grow with the log), and the processor time
 // of the program idle, recording with the key still, and playing silence.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // How late the one-shot timers fire: playback sets one timer per keying-log
 // line, so their lateness is the floor of playback's timing error.
 //

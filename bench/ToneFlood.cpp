@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // A flood of overlapping timed tones: a log with a key-down line every
 // millisecond, played by the real window with the real timers, the tone
 // scheduler and the paced output. Reports the most tones the scheduler held

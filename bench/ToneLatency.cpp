@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Sidetone figures, through the real window recording with the monitor on:
 // - key-down edge to the first attack sample out, and key-up edge to the
 //   first release sample out (the time the mixer gives for the sample; the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Feeds arbitrary bytes to the fist analysis as a keying log: any file a
 // person opens must analyse without undefined behaviour, its text must keep
 // its shape (words separated by one space, none at either end), and the

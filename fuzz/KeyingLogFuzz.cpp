@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Feeds arbitrary text to the keying log reader: every line, against a few
 // elapsed times, must read without undefined behaviour, and its result must
 // keep its promises.

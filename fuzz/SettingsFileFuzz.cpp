@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Feeds arbitrary bytes to the settings file reader and writer: reading must
 // not fail, and after a write the key must read back as written while every
 // other section's value is unchanged.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # Builds the Debian package from the default build, checks it (lintian, the
 # desktop entry, the AppStream metainfo), and runs the installed program from
 # a scratch root: --version, and a log synthesised and decoded.

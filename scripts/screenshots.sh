@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # Remakes the README's screenshots from the program's own windows (on the
 # offscreen platform: no display needed) into docs/screenshots/.
 set -euo pipefail

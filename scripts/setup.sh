@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # Installs the Debian packages that building, running and testing need.
 # Safe to run again: it installs only what is missing and asks nothing.
 set -euo pipefail

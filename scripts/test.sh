@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # Sets up a fresh Debian machine, builds everything and runs every test: the
 # normal build, then AddressSanitizer+UndefinedBehaviorSanitizer over every
 # suite, then ThreadSanitizer over the suites that run our own threads (the
@@ -12,6 +14,9 @@ bash scripts/setup.sh
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+echo "=== licence: every source, script and CMake file names it ==="
+bash scripts/license-check.sh
 
 echo "=== code style (clang-format) ==="
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Renders the program's SVG icon as a square PNG of the given size, for the
 // icon theme's fixed sizes.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Makes the README's screenshots from the program's own windows: the main
 // window holding a recorded-style log (a hand with some jitter, drift and
 // bounce keying a contact), and the analysis window on that log.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The process entry: a command-line tool when the arguments name one;
 // otherwise the machine's services, the main window, the event loop, and the
 // orderly shutdown that saves the settings before the window is destroyed.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #include "cli/CommandLine.h"
 
 #include "cli/InputFile.h"
@@ -20,7 +23,11 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kVersion = "tappolog " TAPPOLOG_VERSION;
+constexpr const char* kVersion =
+    "tappolog " TAPPOLOG_VERSION "\n"
+    "Licence: GPL-3.0-or-later, the GNU General Public License version 3 or later\n"
+    "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
+    "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
 const char* const kSubcommands[] = {"decode", "analyze", "synth", "render"};
 

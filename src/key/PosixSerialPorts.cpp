@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #include "key/PosixSerialPorts.h"
 
 #include "key/PosixSerialLine.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The Log menu: the box's log read from and written to files, its playback
 // exported as a sound file, and the analysis window.
 #include "ui/MainWindow.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The window's layout: controls, positions in pixels, captions and the menu.
 #include "ui/MainWindow.h"
 

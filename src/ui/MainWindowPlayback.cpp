@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Playback: the player places the keying log's tones ahead of time on the
 // output's clock; a chain of steps, each set off by a one-shot timer, lets
 // it walk on until the log has played.

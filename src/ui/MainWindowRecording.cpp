@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Recording: the port selected in the list recorded from, each key change
 // logged as a line (the sidetone has followed it already), and the stop.
 #include "ui/MainWindow.h"

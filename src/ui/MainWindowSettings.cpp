@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The settings file: read once while the window is made, written once when
 // it is hidden at shutdown.
 #include "ui/MainWindow.h"

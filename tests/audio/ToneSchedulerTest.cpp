@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 #include "audio/ToneScheduler.h"
 #include "support/CaptureOutput.h"
 #include "support/ManualTimers.h"

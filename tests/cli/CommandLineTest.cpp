@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The command-line tools as a user runs them: arguments in, exit status,
 // standard output and one line of standard error out.
 #include "cli/CommandLine.h"
@@ -144,6 +147,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     const Outcome version = RunTool({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tappolog ", 0), 0u);
+    EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos) << version.out;
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Reads a recording (raw signed 16-bit mono) and checks the one tone in it:
 // its frequency, its length, and how far below it the images of the
 // resampling lie. Prints the figures; exits 1 when a check fails.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Plays one tone through the program's real output path (the mixer, the
 // upsampler and the PortAudio stream on the default device), waits for it
 // to end, and says whether an output was running. Used by the sound server

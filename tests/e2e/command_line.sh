@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # The installed program's command-line tools, run as a user runs them, with
 # no display at all: if any of them made a Qt GUI object, the X11 platform
 # would fail to connect and the run would end in an error.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # The real program under a real X server with no window manager, started from
 # another working directory: its first window, Ctrl+W, the settings file it
 # leaves beside the executable, and a prepared settings file read back.

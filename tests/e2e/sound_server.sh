@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright the Tappolog developers
 # The real audio path: a timed tone of 100 ms through the program's own
 # output (mixer, upsampler, PortAudio on the default ALSA device, which the
 # pulse plugin sends to a sound server) into a null sink, recorded from the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The termios serial backend end to end, against a real pty whose modem
 // lines FakeModemLines emulates. No real serial device is ever opened.
 #include "key/KeyWatcher.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // The player without any window: a log of plain strings, the tone scheduler
 // rendered by hand, and a manual clock.
 #include "playback/Player.h"

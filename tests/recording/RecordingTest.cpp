@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // A recording without any window: the fake port, a manual clock, the tone
 // scheduler rendered by hand, and a listener in the log's place.
 #include "recording/Recording.h"

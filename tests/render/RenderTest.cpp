@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Offline rendering against the live path: the same log played through the
 // player, the tone scheduler and a hand-paced output must give the same
 // samples, and what reaches a sound file must read back as rendered.

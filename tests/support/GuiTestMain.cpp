@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
 // Test entry for suites that drive real widgets: one application object for
 // the whole run, errors recorded rather than shown in a blocking box.
 #include "ui/Application.h"
