@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,10 @@ struct Condition {
     double jitter;
     bool drift;
     bool ideal; // fist::SynthesizeLog instead of the hand
+    // What a first try and a day's practice look like instead of one whole
+    // text: a character or two alone, a word alone, long pauses, a short
+    // log after a long one (see KeyShortOrPaused).
+    bool shortAndPaused = false;
 };
 
 const Condition kConditions[] = {
@@ -67,7 +72,7 @@ const Condition kConditions[] = {
     {"jitter  0%, drift", 0, true, false},    {"jitter 10%", 0.10, false, false},
     {"jitter 10%, drift", 0.10, true, false}, {"jitter 20%", 0.20, false, false},
     {"jitter 20%, drift", 0.20, true, false}, {"jitter 30%", 0.30, false, false},
-    {"jitter 30%, drift", 0.30, true, false},
+    {"jitter 30%, drift", 0.30, true, false}, {"short logs, pauses", 0.10, false, false, true},
 };
 
 constexpr double kBounceChance = 0.03;
@@ -120,6 +125,92 @@ bench::Hand DrawHand(bench::Random& random) {
     hand.wavePhase = random.Uniform(0, 2 * std::numbers::pi);
     hand.bounceChance = kBounceChance;
     return hand;
+}
+
+// Keying shapes a user meets on the first day, cut from a corpus text in
+// turn: its first character alone, its first two, its first word alone, the
+// whole text in pieces of one to three words with pauses of 10 s to an hour
+// between them and before and after the keying, and the whole text followed
+// by its first word on a new time base (after Delete All). Returns what was
+// sent and the log, keyed by the hand throughout.
+struct ShortOrPaused {
+    std::string sent;
+    bench::KeyedLog keyed;
+};
+ShortOrPaused KeyShortOrPaused(const std::string& text, std::size_t index, const bench::Hand& hand,
+                               bench::Random& random) {
+    const std::vector<std::string> symbols = fist::KeyedSymbols(text);
+    std::vector<std::string> words(1);
+    for (const std::string& symbol : symbols) {
+        if (symbol == " ")
+            words.emplace_back();
+        else
+            words.back() += symbol;
+    }
+    const std::vector<std::string> firstWord = fist::KeyedSymbols(words.front());
+    const auto firstSymbols = [&](std::size_t count) {
+        std::string piece;
+        for (std::size_t i = 0; i < count && i < firstWord.size(); ++i)
+            piece += firstWord[i];
+        return piece;
+    };
+    // The pieces keyed one after the other, each (but the first) after a
+    // pause, or on a new time base.
+    std::vector<std::string> pieces;
+    bool restart = false;
+    switch (index % 5) {
+    case 0:
+        pieces = {firstSymbols(1)};
+        break;
+    case 1:
+        pieces = {firstSymbols(2)};
+        break;
+    case 2:
+        pieces = {words.front()};
+        break;
+    case 3:
+        for (std::size_t w = 0; w < words.size();) {
+            const auto take = static_cast<std::size_t>(random.Integer(1, 3));
+            std::string piece;
+            for (std::size_t k = 0; k < take && w < words.size(); ++k, ++w)
+                piece += (piece.empty() ? "" : " ") + words[w];
+            pieces.push_back(piece);
+        }
+        break;
+    default:
+        pieces = {text, words.front()};
+        restart = true;
+        break;
+    }
+    const auto pauseMs = [&] {
+        return static_cast<std::int64_t>(std::exp(random.Uniform(std::log(1e4), std::log(3.6e6))));
+    };
+    ShortOrPaused result;
+    bench::KeyedLog& keyed = result.keyed;
+    std::int64_t offset = index % 5 == 3 ? pauseMs() : 0;
+    if (offset > 0)
+        keyed.log += "0\t0\n"; // the log starts with the key up, long before the first mark
+    std::int64_t lastMs = 0;
+    for (const std::string& piece : pieces) {
+        const bench::KeyedLog part = bench::KeyByHand(piece, hand, random);
+        std::int64_t time = 0;
+        int state = 0;
+        for (std::size_t at = 0; at < part.log.size();) {
+            const std::size_t end = part.log.find('\n', at);
+            std::sscanf(part.log.c_str() + at, "%" SCNd64 "\t%d", &time, &state);
+            lastMs = offset + time;
+            keyed.log += std::to_string(lastMs) + '\t' + std::to_string(state) + '\n';
+            at = end + 1;
+        }
+        offset = restart ? 0 : lastMs + pauseMs();
+        keyed.meanUnitMs += part.meanUnitMs / static_cast<double>(pieces.size());
+        keyed.meanSpacingUnitMs += part.meanSpacingUnitMs / static_cast<double>(pieces.size());
+        keyed.keyedDahDitRatio += part.keyedDahDitRatio / static_cast<double>(pieces.size());
+        result.sent += (result.sent.empty() ? "" : " ") + piece;
+    }
+    if (index % 5 == 3)
+        keyed.log += std::to_string(offset) + "\t0\n"; // and ends long after the last
+    return result;
 }
 
 // The plain decoder: every mark and space against fixed thresholds at the
@@ -302,17 +393,25 @@ int main(int argc, char** argv) {
             const std::string& text = texts[t];
             bench::Random handRandom(Mix(set->seeds[s], t, 0));
             const bench::Hand hand = DrawHand(handRandom);
-            const std::vector<std::string> sent = fist::KeyedSymbols(text);
-            std::string sentText;
-            for (const std::string& symbol : sent)
-                sentText += symbol;
             for (std::size_t c = 0; c < std::size(kConditions); ++c) {
                 const Condition& condition = kConditions[c];
+                std::vector<std::string> sent = fist::KeyedSymbols(text);
                 std::string log;
                 double unitMs = 1200 / hand.wpm;
                 double spacingUnitMs = bench::NominalSpacingUnitMs(hand);
                 double keyedRatio = hand.dahDitRatio;
-                if (condition.ideal) {
+                if (condition.shortAndPaused) {
+                    bench::Hand keyed = hand;
+                    keyed.jitter = condition.jitter;
+                    keyed.drift = bench::Drift::None;
+                    bench::Random keyingRandom(Mix(set->seeds[s], t, 1));
+                    ShortOrPaused shaped = KeyShortOrPaused(text, t, keyed, keyingRandom);
+                    sent = fist::KeyedSymbols(shaped.sent);
+                    log = std::move(shaped.keyed.log);
+                    unitMs = shaped.keyed.meanUnitMs;
+                    spacingUnitMs = shaped.keyed.meanSpacingUnitMs;
+                    keyedRatio = shaped.keyed.keyedDahDitRatio;
+                } else if (condition.ideal) {
                     fist::SynthesisOptions options;
                     options.wpm = hand.wpm;
                     options.farnsworthWpm = hand.farnsworthWpm;
@@ -363,8 +462,12 @@ int main(int argc, char** argv) {
                     static_cast<double>(edits[0]) / static_cast<double>(sent.size());
                 if (rate > 0.5)
                     ++tally.lost;
-                if (rate > tally.worst.rate)
+                if (rate > tally.worst.rate) {
+                    std::string sentText;
+                    for (const std::string& symbol : sent)
+                        sentText += symbol;
                     tally.worst = {rate, sentText, analysis.text, hand, analysis.wpm};
+                }
             }
         }
     }

@@ -31,8 +31,18 @@ echo "=== fuzzing: the keying log and settings file readers and the fist analysi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in keying_log settings_file fist; do
+    # Inputs too long to mutate at speed (a run of 20,000 marks without a
+    # gap) are run once each: a path that grows faster than its input takes
+    # longer than 10 s on them and fails.
+    if [ -d fuzz/long_inputs/$target ] &&
+        ! build/fuzz/fuzz_$target -runs=0 -timeout=10 -artifact_prefix=build/fuzz/ \
+            fuzz/long_inputs/$target >build/fuzz/$target-long.log 2>&1; then
+        tail -n 20 build/fuzz/$target-long.log
+        echo "fuzz_$target failed on a long input; see build/fuzz/"
+        exit 1
+    fi
     found=$(mktemp -d)
-    if ! build/fuzz/fuzz_$target -max_total_time=60 -print_final_stats=1 \
+    if ! build/fuzz/fuzz_$target -max_total_time=60 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
         tail -n 40 build/fuzz/$target.log
         echo "fuzz_$target found a failing input; it is in build/fuzz/"

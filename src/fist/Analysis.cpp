@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <span>
 
 namespace fist {
 
@@ -31,6 +32,13 @@ constexpr double kGapOverElement = 1.8;
 constexpr double kWordDoubt = 2;
 // The most doubtful spaces one word may span.
 constexpr std::size_t kMostJoined = 3;
+// A pause is a space far beyond the sender's gaps: at least this many times
+// the lower quartile of the gaps, which are mostly character gaps (word gaps
+// run about 7/3 of them, Farnsworth spacing included, so ten times leaves
+// room for a learner's long word gaps), and at least this many units
+// (twice a word gap).
+constexpr double kPauseOverCharacterGaps = 10;
+constexpr double kLeastPauseUnits = 14;
 
 double LogLength(std::int64_t ms) {
     return std::log(static_cast<double>(std::max<std::int64_t>(ms, 1)));
@@ -51,9 +59,68 @@ struct Tracker {
     }
 };
 
-// Where the classes of marks start: two clusters of the whole log, or one
-// when all marks are alike (then the spaces say whether they are dits).
+// Below this many marks a log cannot show two classes of marks by itself.
+constexpr std::size_t kFewMarks = 16;
+// The speed a lone mark is read at when nothing else tells: between a
+// learner's and a practised operator's, it reads a single mark as a dit up
+// to about 140 ms and as a dah beyond.
+constexpr double kTypicalWpm = 15;
+// How far (log scale) a hand's speed commonly lies from the typical one,
+// and its marks and spaces from their ideal lengths.
+constexpr double kSpeedSpread = 0.9;   // about 6 to 37 WPM within one spread
+constexpr double kTimingSpread = 0.35; // a hand's element off by about 40 %
+// A mark or space that fits no ideal length costs no more than this: a
+// pause or a stretched gap must not move the unit.
+constexpr double kMostMisfit = 4;
+
+// The dit (log ms) that best explains a few marks and spaces by the timing a
+// hand almost always keys: dahs of three dits, spaces of one, three and
+// seven units, at a speed near the typical one. Each mark and space, read
+// as each ideal it may be, proposes a unit; the best-fitting one wins.
+double UnitByStandardTiming(const std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
+    static const double kMarkIdeals[] = {0, std::log(3.0)};
+    static const double kSpaceIdeals[] = {0, std::log(3.0), std::log(7.0)};
+    const auto misfit = [](double x, std::span<const double> ideals, double unit) {
+        double best = kMostMisfit;
+        for (double ideal : ideals) {
+            const double z = (x - unit - ideal) / kTimingSpread;
+            best = std::min(best, z * z);
+        }
+        return best;
+    };
+    const double typicalUnit = std::log(1200 / kTypicalWpm);
+    const auto cost = [&](double unit) {
+        const double z = (unit - typicalUnit) / kSpeedSpread;
+        double total = z * z;
+        for (const Mark& mark : marks)
+            total += misfit(mark.x, kMarkIdeals, unit);
+        for (double y : spaceLogs)
+            total += misfit(y, kSpaceIdeals, unit);
+        return total;
+    };
+    double bestUnit = typicalUnit;
+    double bestCost = cost(typicalUnit);
+    const auto consider = [&](double x, std::span<const double> ideals) {
+        for (double ideal : ideals) {
+            if (const double c = cost(x - ideal); c < bestCost) {
+                bestCost = c;
+                bestUnit = x - ideal;
+            }
+        }
+    };
+    for (const Mark& mark : marks)
+        consider(mark.x, kMarkIdeals);
+    for (double y : spaceLogs)
+        consider(y, kSpaceIdeals);
+    return bestUnit;
+}
+
+// Where the classes of marks start: for a few marks, the standard timing;
+// otherwise two clusters of the whole log, or one when all marks are alike
+// (then the spaces say whether they are dits).
 Tracker StartingPoint(const std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
+    if (marks.size() < kFewMarks)
+        return {UnitByStandardTiming(marks, spaceLogs), std::log(3.0)};
     std::vector<double> xs;
     xs.reserve(marks.size());
     for (const Mark& mark : marks)
@@ -99,6 +166,33 @@ void TrackUnit(std::vector<Mark>& marks, const std::vector<double>& spaceLogs) {
     }
 }
 
+// Marks the spaces far beyond the sender's gaps as pauses: a break in the
+// keying (a rest, a segment of its own on the same time base), which ends a
+// word like the end of a segment and teaches nothing about the gaps.
+void MarkPauses(std::vector<Mark>& marks, const std::vector<std::int64_t>& spaceLengths) {
+    std::vector<double> gaps; // spaces against the local dit, beyond element spaces
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        if (marks[k].breakAfter)
+            continue;
+        const double y = LogLength(spaceLengths[k]) - (marks[k].unit + marks[k + 1].unit) / 2;
+        if (y >= std::log(2.0))
+            gaps.push_back(y);
+    }
+    if (gaps.empty())
+        return;
+    // Pauses may be many of a short log's gaps: the yardstick is the lower
+    // quartile, which they would have to outnumber the gaps three to one to move.
+    const auto lowerQuartile = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 4);
+    std::nth_element(gaps.begin(), lowerQuartile, gaps.end());
+    const double least =
+        std::max(*lowerQuartile + std::log(kPauseOverCharacterGaps), std::log(kLeastPauseUnits));
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+        const double y = LogLength(spaceLengths[k]) - (marks[k].unit + marks[k + 1].unit) / 2;
+        if (y > least)
+            marks[k].breakAfter = true;
+    }
+}
+
 } // namespace
 
 Analysis Analyze(const keylog::LogSource& log, const AnalysisOptions& options) {
@@ -136,6 +230,7 @@ Analysis Analyze(const Timeline& timeline) {
             rawSpaceLogs.push_back(LogLength(spaceLengths[k]));
     }
     TrackUnit(marks, rawSpaceLogs);
+    MarkPauses(marks, spaceLengths);
 
     // The marks' two classes around the tracked unit.
     Model model;
@@ -208,6 +303,20 @@ Analysis Analyze(const Timeline& timeline) {
         if (gapClasses[1].centre - gapClasses[0].centre < std::log(1.6))
             gapClasses[1].centre = gapClasses[0].centre + std::log(7.0 / 3.0);
         FitClasses(gaps, gapClasses, 0.08);
+        const bool oneKindOfGap = gapClasses[1].centre - gapClasses[0].centre < std::log(1.6) ||
+                                  std::none_of(gaps.begin(), gaps.end(), [&](double y) {
+                                      return y > (gapClasses[0].centre + gapClasses[1].centre) / 2;
+                                  });
+        if (oneKindOfGap && !gaps.empty()) {
+            // Character gaps or word gaps, whichever of 3 and 7 element
+            // spaces they lie nearer: a log this short cannot tell.
+            std::vector<LogClass> one{{split[1].centre, 0.2}};
+            FitClasses(gaps, one, 0.08);
+            if (one[0].centre - split[0].centre > std::log(std::sqrt(3.0 * 7.0)))
+                gapClasses = {{one[0].centre - std::log(7.0 / 3.0), one[0].Spread()}, one[0]};
+            else
+                gapClasses = {one[0], {one[0].centre + std::log(7.0 / 3.0), one[0].Spread()}};
+        }
         std::vector<LogClass> fitted{split[0], gapClasses[0], gapClasses[1]};
         // Classes that came too close are not two: keep the spacing's shape.
         if (fitted[1].centre - fitted[0].centre < std::log(1.6))

@@ -96,10 +96,12 @@ void MeasureFist(const std::vector<Mark>& marks, const std::vector<std::int64_t>
     // Text, speed per word, effective speed.
     double unitsSent = 0;
     std::int64_t elapsedMs = 0;
+    int breaks = 0; // segment ends and pauses: the keying stopped there
     {
         std::int64_t segmentStart = marks.front().startMs;
         for (std::size_t k = 0; k < marks.size(); ++k) {
             if (marks[k].breakAfter) {
+                ++breaks;
                 elapsedMs += marks[k].startMs + marks[k].lengthMs - segmentStart;
                 if (k + 1 < marks.size())
                     segmentStart = marks[k + 1].startMs;
@@ -126,10 +128,10 @@ void MeasureFist(const std::vector<Mark>& marks, const std::vector<std::int64_t>
         analysis.speed.push_back(
             {analysis.characters[from].startMs, 1200 / (unitSum / static_cast<double>(to - from))});
     }
-    // The time taken, with the word space after the last word as this
-    // sender spaces words.
+    // The time taken, with a word space as this sender spaces words where
+    // the keying stopped: after the last word, and at each break.
     const double elapsed =
-        static_cast<double>(elapsedMs) + (wordSpaces.count ? wordSpaces.Mean() : 7 * unit);
+        static_cast<double>(elapsedMs) + breaks * (wordSpaces.count ? wordSpaces.Mean() : 7 * unit);
     analysis.farnsworthWpm = elapsed > 0 ? (unitsSent / 50) / (elapsed / 60000) : 0;
     if (analysis.speed.size() >= 4) {
         const std::size_t quarter = analysis.speed.size() / 4;

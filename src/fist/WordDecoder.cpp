@@ -18,6 +18,12 @@ namespace fist {
 namespace {
 
 constexpr int kLongestCode = 9;
+// The most marks one unknown character takes: as many as its pattern's bits
+// hold. A longer run with no character gap (a held dit paddle, a test
+// pattern) is split there, so the search from each mark looks this far and
+// no further, and a word costs time in proportion to its marks.
+constexpr int kLongestUnknown = 32;
+static_assert(kLongestUnknown <= 32, "an unknown character's pattern is kept in 32 bits");
 // What a character that is no code costs against reading valid characters.
 constexpr double kUnknownPenalty = 15;
 // How much the character's frequency counts against its timing.
@@ -128,12 +134,11 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
         double score = base;
         std::uint32_t bits = 0;
         for (int j = i; j < n; ++j) {
-            const bool dah = at(dahLp, j) > at(ditLp, j);
-            if (dah && j - i < 32)
-                bits |= 1u << (j - i);
+            const int length = j - i + 1;
+            if (at(dahLp, j) > at(ditLp, j))
+                bits |= 1u << (length - 1);
             score += std::max(at(ditLp, j), at(dahLp, j));
-            if (j + 1 == n || at(charLp, j) > at(elementLp, j)) {
-                const int length = j - i + 1;
+            if (j + 1 == n || at(charLp, j) > at(elementLp, j) || length == kLongestUnknown) {
                 const int node = length <= kLongestCode ? trie.Find(bits, length) : CodeTrie::kNone;
                 if (node == CodeTrie::kNone || trie.At(node).text.empty())
                     offer(j + 1, score - kUnknownPenalty, CodeTrie::kNone, bits, length,
@@ -208,14 +213,8 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
         const bool known = read.known;
         DecodedCharacter character;
         character.text = read.text;
-        // An unknown run longer than the pattern's bits is read mark by mark.
-        const std::uint32_t bits = read.bits;
-        character.pattern.clear();
-        for (int k = from; k <= to; ++k) {
-            const bool dah =
-                k - from < 32 ? ((bits >> (k - from)) & 1u) != 0 : at(dahLp, k) > at(ditLp, k);
-            character.pattern += dah ? '-' : '.';
-        }
+        for (int k = from; k <= to; ++k)
+            character.pattern += (read.bits >> (k - from)) & 1u ? '-' : '.';
         character.startMs = mark(from).startMs;
         character.endMs = mark(to).startMs + mark(to).lengthMs;
         character.firstLine = mark(from).fromLine;

@@ -302,4 +302,78 @@ TEST(AnalysisTest, UnknownPatternsKeepTheirPatternAndEmptyLogsGiveNothing) {
         EXPECT_TRUE(AnalyzeText(empty).Empty()) << empty;
 }
 
+// A log of the texts synthesised one after the other, each but the first
+// starting pauseMs after the last key-up of the one before; a pause of -1
+// restarts the time base instead (as Delete All does).
+std::string KeyWithPauses(const std::vector<std::string>& texts, long pauseMs, double wpm = 20) {
+    fist::SynthesisOptions options;
+    options.wpm = wpm;
+    std::string log;
+    long offset = 0, last = 0;
+    for (const std::string& text : texts) {
+        const keylog::TextLog piece(fist::SynthesizeLog(text, options));
+        for (int i = 0; i < piece.Count(); ++i) {
+            last = offset + std::stol(piece.Line(i));
+            log += std::to_string(last) + piece.Line(i).substr(piece.Line(i).find('\t')) + "\n";
+        }
+        offset = pauseMs < 0 ? 0 : last + pauseMs;
+    }
+    return log;
+}
+
+// What a new user keys first, and a day's keying with its rests: with a few
+// marks the standard timing decides what the log cannot, and a rest is a
+// break in the keying, not a kind of space.
+TEST(ShortLogTest, FewMarksAndLongPausesReadAsKeyed) {
+    constexpr long kHour = 3'600'000;
+    struct Case {
+        std::string log;
+        const char* read;
+    };
+    std::vector<Case> cases;
+    for (const double wpm : {12.0, 20.0, 25.0}) {
+        for (const char* alone :
+             {"E",  "T",  "U",  "R",  "W",  "5",   "0",   "?",     "<AR>",   "TU",
+              "EE", "IT", "ME", "TE", "AN", "R R", "T E", "PARIS", "DL1ABC", "5NN"})
+            cases.push_back({KeyWithPauses({alone}, 0, wpm), alone});
+    }
+    const std::vector<std::string> cq = {"CQ CQ DE DL1ABC K", "CQ CQ DE DL1ABC K"};
+    cases.push_back({KeyWithPauses(cq, 10'000), "CQ CQ DE DL1ABC K CQ CQ DE DL1ABC K"});
+    cases.push_back({KeyWithPauses({"PARIS", "PARIS"}, kHour), "PARIS PARIS"});
+    cases.push_back({KeyWithPauses({"TU", "73", "GM"}, 20'000), "TU 73 GM"});
+    cases.push_back({KeyWithPauses({"R", "CQ CQ"}, kHour), "R CQ CQ"});
+    // Rests before the first key-down and after the last key-up.
+    cases.push_back({"0\t0\n" + KeyWithPauses({"", "PARIS"}, kHour), "PARIS"});
+    cases.push_back({KeyWithPauses({"GM"}, 0) + std::to_string(kHour) + "\t0\n", "GM"});
+    // A short log after a long one, on a new time base.
+    cases.push_back({KeyWithPauses({"CQ CQ DE DL1ABC K", "R"}, -1), "CQ CQ DE DL1ABC K R"});
+    cases.push_back({KeyWithPauses({"CQ CQ DE DL1ABC K", "TU"}, -1), "CQ CQ DE DL1ABC K TU"});
+    for (const Case& c : cases)
+        EXPECT_EQ(AnalyzeText(c.log).text, c.read) << c.log;
+
+    // A rest is no word space: the figures are those of the keying.
+    const fist::Analysis rested = AnalyzeText(KeyWithPauses(cq, 10'000));
+    EXPECT_NEAR(rested.wordSpaceUnits, 7, 0.1);
+    EXPECT_NEAR(rested.charSpaceUnits, 3, 0.1);
+    EXPECT_NEAR(rested.farnsworthWpm, 20, 0.5);
+}
+
+// Marks with no character gap among them (a held dit paddle, a test
+// pattern) are read in characters of at most 32 marks, unknown ones among
+// them, every mark read once: the decoder never looks further ahead.
+TEST(ShortLogTest, ARunWithoutGapsIsSplitIntoBoundedUnknownCharacters) {
+    std::string log;
+    constexpr int kMarks = 1000;
+    for (int i = 0; i < kMarks; ++i)
+        log += std::to_string(120 * i) + "\t1\n" + std::to_string(120 * i + 60) + "\t0\n";
+    const fist::Analysis analysis = AnalyzeText(log);
+    std::size_t marks = 0;
+    for (const fist::DecodedCharacter& character : analysis.characters) {
+        EXPECT_LE(character.pattern.size(), 32u) << character.text;
+        EXPECT_EQ(character.pattern.find('-'), std::string::npos);
+        marks += character.pattern.size();
+    }
+    EXPECT_EQ(marks, static_cast<std::size_t>(kMarks));
+}
+
 } // namespace
