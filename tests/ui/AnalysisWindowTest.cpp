@@ -143,12 +143,12 @@ TEST_F(AnalysisWindowTest, TheWindowFollowsAPasteAndARecording) {
     Window->logText->clear();
     Press(Window->logText, Qt::Key_F5);
     ASSERT_EQ(Window->statusLabel->text(), "Recording");
-    // "T" at 20 WPM: one 180 ms mark.
+    // "T" at 20 WPM: one 180 ms mark; then a dit after one unit's space: "N".
     Key(kPort, true);
     Timers.advance(180);
     Key(kPort, false);
     ASSERT_TRUE(AwaitMarks(1));
-    Timers.advance(180);
+    Timers.advance(60);
     Key(kPort, true);
     Timers.advance(60);
     Key(kPort, false);
