@@ -4,11 +4,14 @@
 #include "cli/CommandLine.h"
 
 #include "cli/InputFile.h"
+#include "cli/NumberOption.h"
+#include "cli/Output.h"
+#include "cli/RenderCommand.h"
 #include "cli/Report.h"
 #include "fist/Analysis.h"
 #include "fist/Synthesis.h"
+#include "log/KeyingLog.h"
 #include "log/TextLog.h"
-#include "render/RenderLog.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 
 namespace cli {
@@ -30,12 +34,6 @@ constexpr const char* kVersion =
     "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
 const char* const kSubcommands[] = {"decode", "analyze", "synth", "render"};
-
-// What went wrong, one line on standard error.
-int Fail(int status, const std::string& message) {
-    std::cerr << "tappolog: " << message << '\n';
-    return status;
-}
 
 // Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
 int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
@@ -57,11 +55,14 @@ bool WantsCommandLine(int argc, char** argv) {
     const std::string first = argv[1];
     if (first == "--help" || first == "-h" || first == "--version")
         return true;
-    // Anything else that is an option belongs to Qt (-platform, -style ...).
-    return !first.empty() && first[0] != '-';
+    // Anything else that is an option belongs to Qt (-platform, -style ...);
+    // an empty argument is no option, so it is refused as a command.
+    return first.empty() || first[0] != '-';
 }
 
-int Run(int argc, char** argv) {
+namespace {
+
+int RunTool(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-' &&
         std::find(std::begin(kSubcommands), std::end(kSubcommands), std::string(argv[1])) ==
             std::end(kSubcommands))
@@ -86,32 +87,34 @@ int Run(int argc, char** argv) {
     std::string text;
     auto* synth = app.add_subcommand("synth", "Print the ideal keying log of a text");
     synth->add_option("--wpm", synthesis.wpm, "Character speed in words per minute")
-        ->check(CLI::Range(1.0, 200.0));
+        ->check(FiniteRange(1, 200));
     synth->add_option("--farnsworth", synthesis.farnsworthWpm, "Overall speed with stretched gaps")
-        ->check(CLI::Range(1.0, 200.0));
+        ->check(FiniteRange(1, 200));
     synth->add_option("--ratio", synthesis.dahDitRatio, "Dah:dit ratio")
-        ->check(CLI::Range(1.5, 10.0));
+        ->check(FiniteRange(1.5, 10));
     synth->add_option("--weight", synthesis.weightPct, "Weighting in percent")
-        ->check(CLI::Range(10.0, 90.0));
-    synth->add_option("TEXT", text, "The text; prosigns in angle brackets: <AR>")->required();
+        ->check(FiniteRange(10, 90));
+    std::string textFile;
+    auto* textOption =
+        synth->add_option("TEXT", text, "The text; prosigns in angle brackets: <AR>");
+    // A command line holds at most 128 KiB; a longer text comes from a file.
+    auto* textFileOption =
+        synth
+            ->add_option("--text-file", textFile,
+                         "Read the text from a file instead, - for standard input")
+            ->excludes(textOption);
 
-    std::string output;
-    int rate = 48000;
-    auto* render =
-        app.add_subcommand("render", "Write the playback of a keying log to a sound file");
-    render->add_option("FILE", input, "Keying log, - for standard input")->required();
-    render->add_option("-o,--output", output, "Sound file: .wav, .flac, .ogg, .mp3")->required();
-    render->add_option("--rate", rate, "Sample rate in Hz, a multiple of 8000")
-        ->check(CLI::Range(8000, 96000));
+    RenderRequest rendering;
+    auto* render = AddRenderCommand(app, rendering);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        return 0;
+        return FinishOutput(0);
     } catch (const CLI::CallForVersion&) {
         std::cout << kVersion << '\n';
-        return 0;
+        return FinishOutput(0);
     } catch (const CLI::ParseError& error) {
         std::string message = error.what();
         if (const auto end = message.find('\n'); end != std::string::npos)
@@ -124,7 +127,7 @@ int Run(int argc, char** argv) {
         if (const int status = AnalyseFile(input, analysis))
             return status;
         std::cout << analysis.text << '\n';
-        return 0;
+        return FinishOutput(0);
     }
     if (*analyze) {
         fist::Analysis analysis;
@@ -134,28 +137,49 @@ int Run(int argc, char** argv) {
             std::cout << JsonReport(analysis).dump(2) << '\n';
         else
             std::cout << ReadableReport(analysis);
-        return 0;
+        return FinishOutput(0);
     }
     if (*synth) {
+        if (!*textOption && !*textFileOption)
+            return Fail(2, "synth needs TEXT or --text-file (see tappolog --help)");
+        if (*textFileOption) {
+            std::error_code error;
+            std::optional<std::string> fileText = ReadInput(textFile, error);
+            if (!fileText)
+                return Fail(2, "cannot read " + textFile + ": " + error.message());
+            text = std::move(*fileText);
+        }
+        // Asked before the log is written: a text of megabytes at a high
+        // speed would otherwise take gigabytes before it could be refused.
+        if (fist::SynthesizedLengthMs(text, synthesis) > keylog::kLatestLogTimeMs) {
+            char days[16];
+            std::snprintf(days, sizeof days, "%.1f", keylog::kLatestLogTimeMs / 86'400'000.0);
+            return Fail(2, "the text is too long: keyed at this speed it lasts past " +
+                               std::to_string(keylog::kLatestLogTimeMs) + " ms (" + days +
+                               " days), the longest time a keying log holds");
+        }
         const std::string log = fist::SynthesizeLog(text, synthesis);
         if (log.empty())
             return Fail(1, "the text holds nothing to key");
         std::cout << log;
-        return 0;
+        return FinishOutput(0);
     }
-    if (*render) {
-        std::error_code error;
-        std::optional<std::string> logText = ReadInput(input, error);
-        if (!logText)
-            return Fail(2, "cannot read " + input + ": " + error.message());
-        error = render::RenderLogToFile(keylog::TextLog(std::move(*logText)), output, rate);
-        if (error == render::RenderError::NothingToPlay)
-            return Fail(1, input + " holds no key-down interval");
-        if (error)
-            return Fail(2, "cannot write " + output + ": " + error.message());
-        return 0;
-    }
+    if (*render)
+        return RunRender(rendering);
     return 2;
+}
+
+} // namespace
+
+int Run(int argc, char** argv) {
+    // A log or text within the size limits may still want more memory than
+    // the machine grants; that is a failure to report, not a crash.
+    try {
+        return RunTool(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tappolog: out of memory\n";
+        return 2;
+    }
 }
 
 } // namespace cli

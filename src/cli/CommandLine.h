@@ -10,8 +10,9 @@ namespace cli {
 bool WantsCommandLine(int argc, char** argv);
 
 // Runs the command-line tool the arguments name and returns the exit status:
-// 0 done, 1 nothing in the input to work on, 2 a usage error or a file that
-// could not be read or written. Creates no Qt object.
+// 0 done, 1 nothing in the input to work on, 2 a usage error, a file that
+// could not be read or written, output that did not reach standard output,
+// or memory running out. Creates no Qt object.
 int Run(int argc, char** argv);
 
 } // namespace cli

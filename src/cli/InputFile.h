@@ -9,7 +9,11 @@
 
 namespace cli {
 
-// The whole content of a file, or of standard input for "-".
+// The text of a file, or of standard input for "-", taken as the window's
+// Log > Open takes a log file (keylog::LogFileText): at most
+// keylog::kMostLogFileBytes of UTF-8 text, its line ends made LF. Reading
+// stops once past that size, so an endless stream is refused too. Nothing,
+// with the reason, when it cannot be read or is no such text.
 std::optional<std::string> ReadInput(const std::string& path, std::error_code& error);
 
 } // namespace cli

@@ -11,7 +11,12 @@
 
 namespace fist {
 
-std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options) {
+namespace {
+
+// Keys a text as an ideal hand does, telling change(time, state) of every
+// key change; returns the time of the last.
+template <typename Change>
+double KeyIdeally(std::string_view text, const SynthesisOptions& options, Change change) {
     const double wpm = std::clamp(options.wpm, 1.0, 200.0);
     const double unit = 1200.0 / wpm;
     const double dit = 2 * unit * std::clamp(options.weightPct, 10.0, 90.0) / 100;
@@ -31,12 +36,7 @@ std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options
         wordSpace = 7 * spacingMs / 19 - shift;
     }
 
-    std::string log;
     double now = 0;
-    const auto change = [&](int state) {
-        log += keylog::FormatLogLine(static_cast<std::int32_t>(std::llround(now)), state);
-        log += '\n';
-    };
     bool first = true;
     bool wordGap = false;
     for (const std::string& symbol : KeyedSymbols(text)) {
@@ -52,12 +52,28 @@ std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0)
                 now += elementSpace;
-            change(1);
+            change(now, 1);
             now += pattern[i] == '-' ? dah : dit;
-            change(0);
+            change(now, 0);
         }
     }
+    return now;
+}
+
+} // namespace
+
+std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options) {
+    std::string log;
+    KeyIdeally(text, options, [&log](double now, int state) {
+        const double ms = std::min(std::round(now), static_cast<double>(keylog::kLatestLogTimeMs));
+        log += keylog::FormatLogLine(static_cast<std::int32_t>(ms), state);
+        log += '\n';
+    });
     return log;
+}
+
+double SynthesizedLengthMs(std::string_view text, const SynthesisOptions& options) {
+    return KeyIdeally(text, options, [](double, int) {});
 }
 
 } // namespace fist

@@ -17,7 +17,13 @@ struct SynthesisOptions {
 };
 
 // The keying log of a text as an ideal hand keys it: lines "time<TAB>state"
-// from 0, each ended by a line break; empty when the text holds nothing to key.
+// from 0, each ended by a line break; empty when the text holds nothing to
+// key. A text lasting past keylog::kLatestLogTimeMs does not fit in a log:
+// ask SynthesizedLengthMs first.
 std::string SynthesizeLog(std::string_view text, const SynthesisOptions& options = {});
+
+// When that keying ends (its last key-up, in ms, unrounded), found without
+// writing the log; 0 when the text holds nothing to key.
+double SynthesizedLengthMs(std::string_view text, const SynthesisOptions& options = {});
 
 } // namespace fist

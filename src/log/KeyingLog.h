@@ -11,6 +11,10 @@ namespace keylog {
 // The keying log: one line per key change, "time<TAB>state", the time in
 // milliseconds from the recording's origin and the state 1 (down) or 0 (up).
 
+// The latest time a line holds (a signed 32-bit count of milliseconds,
+// about 24.8 days); a longer time is read as this.
+constexpr std::int64_t kLatestLogTimeMs = 2'147'483'647;
+
 // The log a new window starts with: fourteen lines, each ended by a line break.
 extern const char* const SampleKeyingLog;
 

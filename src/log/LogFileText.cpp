@@ -10,6 +10,8 @@ namespace keylog {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 class Category final : public std::error_category {
 public:
     const char* name() const noexcept override { return "log file"; }
@@ -21,10 +23,34 @@ public:
             return "it is not UTF-8 text";
         case LogFileError::TooLarge:
             return "it is larger than 64 MiB";
+        case LogFileError::Utf16:
+            return "it is not UTF-8 text but UTF-16";
+        case LogFileError::Utf32:
+            return "it is not UTF-8 text but UTF-32";
         }
         return "unknown error";
     }
 };
+
+// Text saved as UTF-16 or UTF-32 holds NUL bytes and would be called binary;
+// what tells it apart is its byte-order mark or, for UTF-16 without one,
+// every other byte NUL and none between: the shape of ASCII in UTF-16.
+std::optional<LogFileError> WideEncoding(std::string_view content) {
+    if (content.starts_with("\xff\xfe\0\0"sv) || content.starts_with("\0\0\xfe\xff"sv))
+        return LogFileError::Utf32;
+    if (content.starts_with("\xff\xfe"sv) || content.starts_with("\xfe\xff"sv))
+        return LogFileError::Utf16;
+    if (content.size() < 2 || content.size() % 2 != 0)
+        return std::nullopt;
+    for (const std::size_t nulAt : {0u, 1u}) { // big-endian, then little-endian
+        std::size_t i = 0;
+        while (i < content.size() && (content[i] == '\0') == (i % 2 == nulAt))
+            ++i;
+        if (i == content.size())
+            return LogFileError::Utf16;
+    }
+    return std::nullopt;
+}
 
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates,
 // nothing beyond U+10FFFF.
@@ -84,6 +110,10 @@ std::optional<std::string> LogFileText(std::string content, std::error_code& err
         error = LogFileError::TooLarge;
         return std::nullopt;
     }
+    if (const auto encoding = WideEncoding(content)) {
+        error = *encoding;
+        return std::nullopt;
+    }
     if (content.find('\0') != std::string::npos) {
         error = LogFileError::HasNulBytes;
         return std::nullopt;
@@ -92,6 +122,10 @@ std::optional<std::string> LogFileText(std::string content, std::error_code& err
         error = LogFileError::NotUtf8;
         return std::nullopt;
     }
+    // Editors on some systems begin UTF-8 text with a byte-order mark; left
+    // in, it would hide the first line's time.
+    if (content.starts_with("\xef\xbb\xbf"sv))
+        content.erase(0, 3);
     if (content.find('\r') == std::string::npos)
         return content;
     std::string text;

@@ -3,8 +3,6 @@
 
 #include "render/RenderLog.h"
 
-#include "audio/ToneScheduler.h"
-#include "audio/Upsampler.h"
 #include "render/PlaybackRenderer.h"
 #include "render/SoundFile.h"
 
@@ -30,18 +28,12 @@ public:
             return "the rendering was cancelled";
         case RenderError::RateNotInFormat:
             return "an MP3 file holds only 8000, 16000, 24000, 32000 or 48000 Hz of these rates";
+        case RenderError::TooLong:
+            return "the sound would last longer than the limit";
         }
         return "unknown rendering error";
     }
 };
-
-// The upsampler's factor for an output rate; 0 for a rate it cannot make.
-int FactorOf(int rate) {
-    constexpr int kMix = audio::ToneScheduler::kRate;
-    if (rate < kMix || rate > kMix * audio::Upsampler::kMaxFactor || rate % kMix != 0)
-        return 0;
-    return rate / kMix;
-}
 
 } // namespace
 
@@ -85,21 +77,17 @@ std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std:
 }
 
 std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string& path, int rate,
-                                const Progress& progress) {
+                                const Progress& progress, double maxHours) {
     const int factor = FactorOf(rate);
     if (factor == 0)
         return RenderError::UnsupportedRate;
-    const int format = SoundFormatFor(path, rate);
-    if (format == 0)
-        return RenderError::UnsupportedFormat;
-    if (!FormatHoldsRate(format, rate))
-        return RenderError::RateNotInFormat;
     const PlaybackRenderer renderer(log, factor);
-    if (!renderer.HasKeyDown())
-        return RenderError::NothingToPlay;
+    RenderPlan plan;
+    if (const std::error_code error = PlanRendering(renderer, path, rate, maxHours, plan))
+        return error;
 
     SoundFileWriter file;
-    if (const std::error_code error = file.Open(path, format, rate))
+    if (const std::error_code error = file.Open(path, plan.format, rate))
         return error;
     if (const std::error_code error = renderer.Run(
             [&file](const float* block, std::size_t count) { return file.Write(block, count); },

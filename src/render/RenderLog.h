@@ -4,6 +4,7 @@
 #pragma once
 
 #include "log/LogSource.h"
+#include "render/RenderPlan.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@ enum class RenderError {
     NothingToPlay,   // the log holds no key-down interval
     Cancelled,       // the progress callback asked to stop
     RateNotInFormat, // the file's format cannot hold the rate (MP3 only up to 48000 Hz)
+    TooLong,         // the sound would last longer than the limit it was given
 };
 const std::error_category& RenderCategory();
 std::error_code make_error_code(RenderError error);
@@ -34,12 +36,14 @@ std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std:
                                     const Progress& progress = {});
 
 // Writes it to a sound file whose format follows the path's extension (.wav
-// 16-bit PCM, .flac, .ogg, .mp3 where the library supports it). The file is
-// written beside the target under a temporary name and renamed at the end:
-// a failure or a cancel leaves no file, and an existing file is replaced
+// 16-bit PCM, RF64 past 4 GiB; .flac, .ogg, .mp3 where the library supports
+// them), once PlanRendering has found nothing against it: a sound longer
+// than maxHours is refused before a file is made. The file is written
+// beside the target under a temporary name and renamed at the end: a
+// failure or a cancel leaves no file, and an existing file is replaced
 // whole or not at all.
 std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string& path, int rate,
-                                const Progress& progress = {});
+                                const Progress& progress = {}, double maxHours = kDefaultMaxHours);
 
 } // namespace render
 

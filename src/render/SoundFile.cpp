@@ -18,6 +18,18 @@ namespace {
 
 using Io = SoundFileWriter::Io;
 
+// The most 16-bit mono samples a plain WAV describes: its sizes are 32 bits,
+// and the RIFF chunk's counts the 36 bytes of header after it too.
+constexpr std::int64_t kPlainWavMostSamples = (0xFFFFFFFFLL - 36) / 2;
+// Kept back when the container is chosen by a rendering's estimated length,
+// which may fall a few milliseconds short of what is written (a mebisample
+// is 5 s at 96000 Hz).
+constexpr std::int64_t kEstimateMarginSamples = std::int64_t{1} << 20;
+
+bool IsPlainWav(int format) {
+    return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+}
+
 class SoundFileErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "sound file"; }
@@ -123,6 +135,12 @@ int SoundFormatFor(const std::string& path, int rate) {
     return sf_format_check(&info) ? format : 0;
 }
 
+int FormatForLength(int format, std::int64_t samples) {
+    if (IsPlainWav(format) && samples > kPlainWavMostSamples - kEstimateMarginSamples)
+        return (format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+    return format;
+}
+
 bool FormatHoldsRate(int format, int rate) {
     if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
         return true;
@@ -153,17 +171,29 @@ std::error_code SoundFileWriter::Open(const std::string& path, int format, int r
     info.channels = 1;
     info.format = format;
     sound_ = sf_open_virtual(&calls, SFM_WRITE, &info, &io_);
+    plainWav_ = IsPlainWav(format);
+    written_ = 0;
     if (sound_ == nullptr)
         return FailureOf(sf_error(nullptr));
     // Samples beyond full scale are held there rather than wrapping round.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // An RF64 that ends below 4 GiB after all is closed as a WAV; the
+    // library takes this only before the first sample.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 &&
+        sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
+        return std::make_error_code(std::errc::operation_not_supported);
     return {};
 }
 
 std::error_code SoundFileWriter::Write(const float* samples, std::size_t count) {
     const auto frames = static_cast<sf_count_t>(count);
+    // Past its limit the library would wrap a WAV's sizes round and write
+    // a file that lies about its length.
+    if (plainWav_ && written_ + frames > kPlainWavMostSamples)
+        return std::make_error_code(std::errc::file_too_large);
     if (sf_writef_float(sound_, samples, frames) != frames)
         return FailureOf(sf_error(sound_));
+    written_ += frames;
     return {};
 }
 

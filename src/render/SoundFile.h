@@ -6,6 +6,7 @@
 #include "settings/ReplacementFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -17,6 +18,12 @@ namespace render {
 // .ogg Vorbis, .mp3), for mono at rate; 0 when there is none or the library
 // cannot write it.
 int SoundFormatFor(const std::string& path, int rate);
+
+// The format to write about samples in: a WAV that may pass the 4 GiB a
+// plain WAV can describe becomes RF64, which is closed as a WAV (of the
+// extensible kind) should it end below after all. Every other file, and
+// every WAV well below, keeps its format.
+int FormatForLength(int format, std::int64_t samples);
 
 // Whether a file of that format can hold the rate: MPEG audio knows only
 // a few. Asked before the library is, whose refusal would leak its encoder.
@@ -36,6 +43,8 @@ public:
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
     std::error_code Open(const std::string& path, int format, int rate);
+    // Refuses, with std::errc::file_too_large, to take a plain WAV past
+    // what its sizes can describe.
     std::error_code Write(const float* samples, std::size_t count);
     // Completes the file and puts it in the target's place.
     std::error_code Finish();
@@ -52,6 +61,8 @@ private:
     settings::ReplacementFile file_;
     Io io_;
     sf_private_tag* sound_ = nullptr;
+    bool plainWav_ = false;
+    std::int64_t written_ = 0;
 };
 
 } // namespace render

@@ -9,6 +9,7 @@
 #include "log/LogFileText.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
+#include "render/RenderPlan.h"
 #include "render/SoundFile.h"
 #include "settings/FileText.h"
 #include "ui/FileDialogs.h"
@@ -30,7 +31,7 @@ namespace ui {
 namespace {
 
 constexpr const char* kLogFilters = "Keying logs (*.log *.txt);;All files (*)";
-constexpr int kExportRate = 48000;
+constexpr int kExportRate = render::kDefaultRate;
 
 // The sound formats this machine's sound-file library writes.
 std::string SoundFilters() {
@@ -63,6 +64,24 @@ void ShowProgressOf(QProgressDialog& progress, const QString& title) {
 
 std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
+}
+
+// What the window says when an export is refused or fails; nothing when it
+// was done or cancelled.
+std::string ExportFailure(const std::string& path, const std::error_code& error,
+                          const render::RenderPlan& plan) {
+    if (!error || error == render::RenderError::Cancelled)
+        return {};
+    if (error == render::RenderError::NothingToPlay)
+        return "The log holds no key-down interval to export";
+    if (error == render::RenderError::TooLong)
+        return "Unable to export: " + render::WouldLastText(plan) + ", longer than the " +
+               render::DurationText(render::kDefaultMaxHours * 3600) +
+               " Export Sound writes at most (tappolog render --max-hours writes longer ones)";
+    if (error == std::errc::no_space_on_device && plan.freeBytes >= 0)
+        return "Unable to write to " + path + " (" + error.message() + ": it needs " +
+               render::SizeText(plan) + ", " + render::BytesText(plan.freeBytes) + " is free)";
+    return "Unable to write to " + path + " (" + error.message() + ")";
 }
 
 } // namespace
@@ -197,6 +216,15 @@ void MainWindow::ExportSound() {
     RememberFolderOf(*path);
     // What the box holds now: a recording may go on adding to it meanwhile.
     const keylog::TextLog log(logText->toPlainText().toStdString());
+    // Weighed first: a stray time in the log would have the rendering fill
+    // the disk, and the progress box tells how much is coming.
+    render::RenderPlan plan;
+    if (const std::error_code error =
+            render::PlanRendering(log, *path, kExportRate, render::kDefaultMaxHours, plan)) {
+        services_.messageBoxes.Show(this, ExportFailure(*path, error, plan));
+        return;
+    }
+    const std::string size = render::SizeText(plan);
 
     // The rendering runs beside the GUI thread, which shows how far it is
     // and takes the cancel; the renderer removes what it wrote when cancelled.
@@ -205,8 +233,10 @@ void MainWindow::ExportSound() {
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     std::error_code result;
-    QProgressDialog progress(QStringLiteral("Exporting the sound…"), QStringLiteral("Cancel"), 0,
-                             kSteps, this);
+    QProgressDialog progress(
+        QString::fromStdString("Writing " + render::DurationText(plan.Hours() * 3600) +
+                               " of sound" + (size.empty() ? "" : ", " + size) + "…"),
+        QStringLiteral("Cancel"), 0, kSteps, this);
     ShowProgressOf(progress, QStringLiteral("Export Sound"));
     connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
     std::thread renderer([&] {
@@ -232,14 +262,8 @@ void MainWindow::ExportSound() {
     cancel = true;
     renderer.join();
     poll.stop();
-    if (!result || result == render::RenderError::Cancelled)
-        return;
-    if (result == render::RenderError::NothingToPlay) {
-        services_.messageBoxes.Show(this, "The log holds no key-down interval to export");
-        return;
-    }
-    services_.messageBoxes.Show(this,
-                                "Unable to write to " + *path + " (" + result.message() + ")");
+    if (const std::string failure = ExportFailure(*path, result, plan); !failure.empty())
+        services_.messageBoxes.Show(this, failure);
 }
 
 } // namespace ui

@@ -5,19 +5,26 @@
 // standard output and one line of standard error out.
 #include "cli/CommandLine.h"
 #include "fist/Synthesis.h"
+#include "log/LogFileText.h"
 #include "support/FilePermissionsApply.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 struct Outcome {
     int status;
@@ -25,18 +32,40 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunTool(std::vector<std::string> arguments) {
+// Standard output on a device that takes nothing, as /dev/full.
+class FullDevice : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return Refuse(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return Refuse(); }
+    int sync() override { return Refuse(); }
+
+private:
+    static int Refuse() {
+        errno = ENOSPC;
+        return -1;
+    }
+};
+
+Outcome RunTool(std::vector<std::string> arguments, std::streambuf* output = nullptr) {
     arguments.insert(arguments.begin(), "tappolog");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     std::ostringstream out, err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* oldOut = std::cout.rdbuf(output ? output : out.rdbuf());
     std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
     const int status = cli::Run(static_cast<int>(argv.size()), argv.data());
     std::cout.rdbuf(oldOut);
+    std::cout.clear();
     std::cerr.rdbuf(oldErr);
     return {status, out.str(), err.str()};
+}
+
+std::string Shown(const std::vector<std::string>& arguments) {
+    std::string shown;
+    for (const std::string& argument : arguments)
+        shown += argument + " ";
+    return shown;
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -61,6 +90,7 @@ TEST_F(CommandLineTest, WhatTheArgumentsAskFor) {
     EXPECT_TRUE(wants({"tappolog", "--help"}));
     EXPECT_TRUE(wants({"tappolog", "--version"}));
     EXPECT_TRUE(wants({"tappolog", "nonsense"})) << "refused by the tools, not the window";
+    EXPECT_TRUE(wants({"tappolog", ""})) << "no option for Qt either: refused by the tools";
 }
 
 TEST_F(CommandLineTest, SynthThenDecodeGivesTheTextBack) {
@@ -106,8 +136,16 @@ TEST_F(CommandLineTest, ExitStatusAndMessageForEveryKindOfBadInput) {
     const std::string missing = Dir.Path("missing.log");
     const std::string unreadable = Write("unreadable.log", "0\t1\n60\t0\n");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
-    const std::string junk = Write("junk.log", std::string("\x00\xff\x01garbage\r\n\t1\n", 16));
+    const std::string junk = Write("junk.log", "garbage\r\n\t1\n1\t\n\xc3\xa9\t2\n");
     const std::string folder = Dir.Path("");
+    const std::string binary = Write("binary.log", "\x7f"
+                                                   "ELF\x02\x01\x01\0\0\0\t1\n"s);
+    const std::string latin1 = Write("latin1.log", "0\t1\ncaf\xe9\n60\t0\n");
+    const std::string utf16 = Write("utf16.log", "\xff\xfe"
+                                                 "0\0\t\0001\0\n\0"s);
+    const std::string tooLarge = Write("large.log", "0\t1\n60\t0\n");
+    ASSERT_EQ(::truncate(tooLarge.c_str(), keylog::kMostLogFileBytes + 1), 0);
+    const std::string text = Write("text.txt", "paris");
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -119,23 +157,128 @@ TEST_F(CommandLineTest, ExitStatusAndMessageForEveryKindOfBadInput) {
         {{"analyze", folder}, 2, "cannot read " + folder},
         {{"decode", junk}, 1, junk + " holds no key-down interval"},
         {{"analyze", junk, "--json"}, 1, "holds no key-down interval"},
+        // The tools refuse what the window's Log > Open refuses, for the same reason.
+        {{"decode", binary}, 2, "cannot read " + binary + ": it is not a text file"},
+        {{"analyze", latin1}, 2, "cannot read " + latin1 + ": it is not UTF-8 text"},
+        {{"decode", utf16}, 2, "cannot read " + utf16 + ": it is not UTF-8 text but UTF-16"},
+        {{"decode", tooLarge}, 2, "cannot read " + tooLarge + ": it is larger than 64 MiB"},
+        {{"synth", "--text-file", binary}, 2, "cannot read " + binary + ": it is not a text"},
+        {{"synth", "--text-file", missing}, 2, "cannot read " + missing},
         {{"synth", "~~~"}, 1, "nothing to key"},
         {{"synth", "--wpm", "0", "E"}, 2, "--wpm"},
+        {{"synth"}, 2, "TEXT or --text-file"},
+        {{"synth", "--text-file", text, "paris"}, 2, "excludes"},
         {{"decode"}, 2, "FILE"},
         {{"frobnicate"}, 2, "frobnicate"},
+        {{""}, 2, "unknown command ''"},
         {{}, 2, "subcommand"},
     };
     const testing_support::FilePermissionsApply asAUser;
     for (const Case& c : cases) {
         const Outcome outcome = RunTool(c.arguments);
-        std::string shown;
-        for (const std::string& argument : c.arguments)
-            shown += argument + " ";
+        const std::string shown = Shown(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << shown;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << shown << ": " << outcome.err;
         EXPECT_EQ(outcome.err.rfind("tappolog: ", 0), 0u) << outcome.err;
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
         EXPECT_EQ(outcome.out, "") << shown;
+    }
+}
+
+TEST_F(CommandLineTest, ANumberOptionTakesOnlyAFiniteNumberInItsRange) {
+    struct Case {
+        std::string option;
+        std::string value;
+    };
+    const Case refused[] = {
+        {"--wpm", "nan"},        {"--wpm", "inf"},
+        {"--wpm", "-inf"},       {"--wpm", "1e400"},
+        {"--wpm", "0"},          {"--wpm", "twenty"},
+        {"--farnsworth", "nan"}, {"--farnsworth", "infinity"},
+        {"--ratio", "nan"},      {"--ratio", "-nan"},
+        {"--ratio", "1.4"},      {"--weight", "NAN"},
+        {"--weight", "90.5"},
+    };
+    for (const Case& c : refused) {
+        const std::vector<std::string> arguments = {"synth", c.option, c.value, "E"};
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.status, 2) << Shown(arguments);
+        EXPECT_EQ(outcome.err.rfind("tappolog: " + c.option + ": " + c.value, 0), 0u)
+            << outcome.err;
+        EXPECT_EQ(outcome.out, "") << Shown(arguments);
+    }
+    const Case taken[] = {
+        {"--wpm", "200"}, {"--farnsworth", "1"}, {"--ratio", "1.5"}, {"--weight", "1e1"}};
+    for (const Case& c : taken) {
+        const std::vector<std::string> arguments = {"synth", c.option, c.value, "E"};
+        EXPECT_EQ(RunTool(arguments).status, 0) << Shown(arguments);
+    }
+}
+
+TEST_F(CommandLineTest, TheToolsReadWhatTheWindowOpens) {
+    // Keyed a second into the recording, so a first time misread as 0 makes
+    // the first mark a second long.
+    std::istringstream synthesised(fist::SynthesizeLog("cq de dl1abc", {}));
+    std::string log, crlf, cr;
+    for (std::string line; std::getline(synthesised, line);) {
+        const std::size_t tab = line.find('\t');
+        line = std::to_string(1000 + std::stoi(line.substr(0, tab))) + line.substr(tab);
+        log += line + '\n';
+        crlf += line + "\r\n";
+        cr += line + '\r';
+    }
+    const Outcome plain = RunTool({"analyze", "--json", Write("plain.log", log)});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string files[] = {
+        Write("bom.log", "\xef\xbb\xbf" + log),
+        Write("crlf.log", crlf),
+        Write("cr.log", cr),
+    };
+    for (const std::string& file : files) {
+        const Outcome analysed = RunTool({"analyze", "--json", file});
+        EXPECT_EQ(analysed.status, 0) << file << ": " << analysed.err;
+        EXPECT_EQ(analysed.out, plain.out) << file;
+    }
+}
+
+TEST_F(CommandLineTest, SynthTakesItsTextFromAFileAsFromTheCommandLine) {
+    const Outcome direct = RunTool({"synth", "--wpm", "25", "cq cq de dl1abc <ar>"});
+    ASSERT_EQ(direct.status, 0);
+    const std::string file = Write("cq.txt", "\xef\xbb\xbf"
+                                             "cq cq\r\nde dl1abc\r\n<ar>\r\n");
+    const Outcome fromFile = RunTool({"synth", "--wpm", "25", "--text-file", file});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, direct.out);
+}
+
+TEST_F(CommandLineTest, SynthRefusesATextWhoseTimesALogCannotHold) {
+    // 22 units a character: at 1 WPM, 2.6 * 10^9 ms, past the 2^31 ms a log
+    // line's time holds; at 2 WPM half of that, which fits.
+    const std::string file = Write("zeros.txt", std::string(100'000, '0'));
+    const Outcome tooLong = RunTool({"synth", "--wpm", "1", "--text-file", file});
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.err.find("the text is too long"), std::string::npos) << tooLong.err;
+    EXPECT_EQ(tooLong.out, "");
+
+    const Outcome fits = RunTool({"synth", "--wpm", "2", "--text-file", file});
+    ASSERT_EQ(fits.status, 0) << fits.err;
+    const std::string last = fits.out.substr(fits.out.rfind('\n', fits.out.size() - 2) + 1);
+    EXPECT_EQ(last, std::to_string((100'000 * 22 - 3) * 600) + "\t0\n")
+        << "no character space after the last";
+}
+
+TEST_F(CommandLineTest, ResultsThatCannotBeWrittenAreFailures) {
+    const std::string log = Write("paris.log", fist::SynthesizeLog("PARIS", {}));
+    const std::vector<std::vector<std::string>> printing = {
+        {"decode", log},    {"analyze", log}, {"analyze", log, "--json"},
+        {"synth", "PARIS"}, {"--version"},    {"--help"},
+    };
+    for (const auto& arguments : printing) {
+        FullDevice full;
+        const Outcome outcome = RunTool(arguments, &full);
+        EXPECT_EQ(outcome.status, 2) << Shown(arguments);
+        EXPECT_EQ(outcome.err, "tappolog: cannot write standard output: No space left on device\n")
+            << Shown(arguments);
     }
 }
 

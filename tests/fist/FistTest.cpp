@@ -105,6 +105,9 @@ TEST(SynthesisTest, AStandardWordLastsSixtyOverTheSpeed) {
         const keylog::TextLog log(fist::SynthesizeLog("PARIS PARIS", options));
         ASSERT_EQ(log.Count(), 2 * 2 * 14);
         EXPECT_NEAR(std::stol(log.Line(28)), c.secondWordMs, 1) << c.wpm << "/" << c.farnsworth;
+        // Its length is known without writing it, to the line's rounding.
+        EXPECT_NEAR(fist::SynthesizedLengthMs("PARIS PARIS", options),
+                    std::stol(log.Line(log.Count() - 1)), 0.5);
     }
     EXPECT_EQ(fist::SynthesizeLog("~~ ~"), "");
 }

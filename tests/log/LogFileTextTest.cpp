@@ -11,6 +11,22 @@ namespace {
 
 using namespace std::string_literals;
 
+// ASCII text as a Windows editor saves it in UTF-16 or UTF-32.
+std::string Wide(const std::string& ascii, int width, bool bigEndian, bool withMark) {
+    std::string wide;
+    const auto put = [&](char32_t c) {
+        for (int k = 0; k < width; ++k) {
+            const int shift = 8 * (bigEndian ? width - 1 - k : k);
+            wide += static_cast<char>((c >> shift) & 0xff);
+        }
+    };
+    if (withMark)
+        put(0xfeff);
+    for (const char c : ascii)
+        put(static_cast<unsigned char>(c));
+    return wide;
+}
+
 TEST(LogFileTextTest, TextIsTakenWithItsLineEndsMadeLf) {
     struct Case {
         std::string content;
@@ -24,6 +40,12 @@ TEST(LogFileTextTest, TextIsTakenWithItsLineEndsMadeLf) {
         {"", ""},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\n",
          "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91\n"},
+        // A byte-order mark begins the text, not the first line's time.
+        {"\xef\xbb\xbf"
+         "500\t1\r\n560\t0\r\n",
+         "500\t1\n560\t0\n"},
+        {"\xef\xbb\xbf", ""},
+        {"0\t1 \xef\xbb\xbf\n", "0\t1 \xef\xbb\xbf\n"}, // only a leading one is a mark
     };
     for (const Case& c : cases) {
         std::error_code error;
@@ -50,6 +72,14 @@ TEST(LogFileTextTest, WhatIsNoTextIsRefusedWithTheReason) {
         {"\xf4\x90\x80\x80", keylog::LogFileError::NotUtf8}, // beyond U+10FFFF
         {"ab\xe2\x82", keylog::LogFileError::NotUtf8},       // cut short at the end
         {std::string(keylog::kMostLogFileBytes + 1, 'a'), keylog::LogFileError::TooLarge},
+        // Unicode text in another encoding is named as such, not called binary.
+        {Wide("0\t1\r\n60\t0\r\n", 2, false, true), keylog::LogFileError::Utf16},
+        {Wide("0\t1\r\n60\t0\r\n", 2, true, true), keylog::LogFileError::Utf16},
+        {Wide("0\t1\n60\t0\n", 2, false, false), keylog::LogFileError::Utf16},
+        {Wide("0\t1\n60\t0\n", 2, true, false), keylog::LogFileError::Utf16},
+        {Wide("0\t1\n", 4, false, true), keylog::LogFileError::Utf32},
+        {Wide("0\t1\n", 4, true, true), keylog::LogFileError::Utf32},
+        {"0\0\t\0\0\0"s, keylog::LogFileError::HasNulBytes}, // NULs, but not every other byte
     };
     for (const Case& c : cases) {
         std::error_code error;

@@ -11,8 +11,11 @@
 #include "log/KeyingLog.h"
 #include "log/TextLog.h"
 #include "playback/Player.h"
+#include "render/RenderPlan.h"
+#include "render/SoundFile.h"
 #include "support/CaptureOutput.h"
 #include "support/FilePermissionsApply.h"
+#include "support/FileSizeCap.h"
 #include "support/ManualTimers.h"
 #include "support/TempDir.h"
 #include "tone/ToneSynthesis.h"
@@ -24,16 +27,20 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace {
 
+using testing_support::FileSizeCap;
 using testing_support::TempDir;
 
 // Dense keying: 1 ms down, 1 ms up, longer than the player's lookahead.
@@ -430,6 +437,233 @@ TEST(RenderTest, CancelLeavesNoFileAndTheTargetUntouched) {
         EXPECT_TRUE(render::RenderLogSamples(keylog::TextLog(log), 48000, error, progress).empty());
         EXPECT_EQ(error, render::RenderError::Cancelled);
     }
+}
+
+// A log of one short tone and another that ends at lastMs.
+std::string LogEndingAt(std::int64_t lastMs) {
+    return "0\t1\n100\t0\n" + std::to_string(lastMs - 100) + "\t1\n" + std::to_string(lastMs) +
+           "\t0\n";
+}
+
+constexpr std::int64_t kMsPerHour = 3'600'000;
+
+bool CanWrite(int format) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    return sf_format_check(&info);
+}
+
+TEST(RenderTest, ASoundLongerThanTheLimitIsRefusedBeforeAnyFileSayingHowLong) {
+    const std::string stray = "0\t1\n2147483647\t0\n"; // a time at the 32-bit end
+    const struct {
+        const char* name;
+        std::string log;
+        const char* target;
+        int rate;
+        double maxHours;
+        const char* length;
+        const char* size;
+    } cases[] = {
+        {"a stray time", stray, "out.wav", 48000, render::kDefaultMaxHours, "596.5 hours",
+         "about 206 GB"},
+        {"a stray time at 8000 Hz", stray, "out.wav", 8000, render::kDefaultMaxHours, "596.5 hours",
+         "about 34 GB"},
+        {"a stray time as FLAC", stray, "out.flac", 48000, render::kDefaultMaxHours, "596.5 hours",
+         "at most 206 GB"},
+        {"a stray time as Ogg", stray, "out.ogg", 48000, render::kDefaultMaxHours, "596.5 hours",
+         ""},
+        {"just past the default", LogEndingAt(kMsPerHour * 25 / 2), "out.wav", 48000,
+         render::kDefaultMaxHours, "12.5 hours", "about 4.3 GB"},
+        {"a lower limit", LogEndingAt(5000), "out.wav", 48000, 0.001, "5.1 seconds",
+         "about 485 kB"},
+        {"a limit that is no number", LogEndingAt(5000), "out.wav", 48000,
+         std::numeric_limits<double>::quiet_NaN(), "5.1 seconds", "about 485 kB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.Path(c.target);
+        if (render::SoundFormatFor(target, c.rate) == 0)
+            continue; // this library writes no such file
+        render::RenderPlan plan;
+        EXPECT_EQ(render::PlanRendering(keylog::TextLog(c.log), target, c.rate, c.maxHours, plan),
+                  render::RenderError::TooLong);
+        EXPECT_EQ(render::DurationText(plan.Hours() * 3600), c.length);
+        EXPECT_EQ(render::SizeText(plan), c.size);
+        {
+            const FileSizeCap cap;
+            EXPECT_EQ(
+                render::RenderLogToFile(keylog::TextLog(c.log), target, c.rate, {}, c.maxHours),
+                render::RenderError::TooLong);
+        }
+        EXPECT_EQ(dir.Entries(), 0u);
+    }
+
+    // Within a raised limit the same log is written.
+    TempDir dir;
+    EXPECT_FALSE(render::RenderLogToFile(keylog::TextLog(LogEndingAt(5000)), dir.Path("out.wav"),
+                                         8000, {}, 0.01));
+    EXPECT_EQ(ReadSoundFile(dir.Path("out.wav")).samples.size(),
+              Render(LogEndingAt(5000), 8000).size());
+}
+
+TEST(RenderTest, AWavThatWouldNotFitTheDiskIsRefusedBeforeAnyFile) {
+    TempDir dir;
+    struct statvfs status {};
+    ASSERT_EQ(::statvfs(dir.Path("").c_str(), &status), 0);
+    const double free = double(status.f_bavail) * double(status.f_frsize);
+    // At 96000 Hz a WAV takes 192 bytes a millisecond.
+    const double lastMs = free / 192 * 1.1 + 1000;
+    if (lastMs > std::numeric_limits<std::int32_t>::max())
+        GTEST_SKIP() << "more room on this disk than a keying log can fill";
+    const std::string log = LogEndingAt(static_cast<std::int64_t>(lastMs));
+    constexpr double kNoLimit = 1e9;
+    {
+        const FileSizeCap cap;
+        EXPECT_EQ(
+            render::RenderLogToFile(keylog::TextLog(log), dir.Path("out.wav"), 96000, {}, kNoLimit),
+            std::errc::no_space_on_device);
+    }
+    EXPECT_EQ(dir.Entries(), 0u);
+    render::RenderPlan plan;
+    EXPECT_EQ(
+        render::PlanRendering(keylog::TextLog(log), dir.Path("out.wav"), 96000, kNoLimit, plan),
+        std::errc::no_space_on_device);
+    EXPECT_GT(plan.freeBytes, 0);
+    EXPECT_LT(plan.freeBytes, plan.pcmBytes);
+    // A compressed file's size is the coder's: it is not judged ahead.
+    if (render::SoundFormatFor("out.flac", 96000) != 0) {
+        EXPECT_FALSE(render::PlanRendering(keylog::TextLog(log), dir.Path("out.flac"), 96000,
+                                           kNoLimit, plan));
+    }
+}
+
+// The RIFF chunk's size and the data chunk's as a WAV's header gives them,
+// the data's offset, and the first four bytes and the form type.
+struct WavHeader {
+    std::string riff, wave;
+    std::uint64_t riffSize = 0, dataOffset = 0, dataSize = 0;
+};
+WavHeader ReadWavHeader(const std::string& bytes) {
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return std::uint64_t(value);
+    };
+    WavHeader header{bytes.substr(0, 4), bytes.substr(8, 4), u32(4)};
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.compare(at, 4, "data") == 0) {
+            header.dataOffset = at + 8;
+            header.dataSize = u32(at + 4);
+            break;
+        }
+    }
+    return header;
+}
+
+TEST(RenderTest, AWavsHeaderTellsItsTrueSize) {
+    const std::string log = "0\t1\n120\t0\n200\t1\n260\t0\n";
+    const std::vector<float> rendered = Render(log, 48000);
+    struct Written {
+        const char* name;
+        std::function<std::error_code(const std::string& path)> write;
+        int format; // as read back
+    };
+    const Written cases[] = {
+        {"a rendering",
+         [&](const std::string& path) {
+             return render::RenderLogToFile(keylog::TextLog(log), path, 48000);
+         },
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        // Written as RF64 for a length that might pass 4 GiB, it ends far
+        // below: the file is closed as a WAV of the extensible kind.
+        {"an RF64 that ends small",
+         [&](const std::string& path) {
+             render::SoundFileWriter file;
+             if (const std::error_code error =
+                     file.Open(path, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 48000))
+                 return error;
+             if (const std::error_code error = file.Write(rendered.data(), rendered.size()))
+                 return error;
+             return file.Finish();
+         },
+         SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+    };
+    for (const Written& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Path("out.wav");
+        const std::error_code error = c.write(path);
+        ASSERT_FALSE(error) << error.message();
+        const std::string bytes = dir.Read("out.wav");
+        const WavHeader header = ReadWavHeader(bytes);
+        EXPECT_EQ(header.riff, "RIFF");
+        EXPECT_EQ(header.wave, "WAVE");
+        EXPECT_EQ(header.riffSize, bytes.size() - 8);
+        EXPECT_EQ(header.dataSize, rendered.size() * 2);
+        EXPECT_EQ(header.dataOffset + header.dataSize, bytes.size());
+        const SoundFile file = ReadSoundFile(path);
+        EXPECT_EQ(file.info.format, c.format);
+        EXPECT_EQ(file.samples.size(), rendered.size());
+    }
+}
+
+TEST(RenderTest, AWavThatMayPass4GiBIsWrittenAsRf64) {
+    // A plain WAV's sizes end at 4 GiB: 12.43 hours at 48000 Hz, 6.21 at 96000.
+    const struct {
+        const char* target;
+        int rate;
+        double hours;
+        int type;
+    } cases[] = {
+        {"out.wav", 48000, 12.4, SF_FORMAT_WAV}, {"out.wav", 48000, 12.45, SF_FORMAT_RF64},
+        {"out.wav", 96000, 6.2, SF_FORMAT_WAV},  {"out.wav", 96000, 6.25, SF_FORMAT_RF64},
+        {"out.wav", 8000, 74.5, SF_FORMAT_WAV},  {"out.wav", 8000, 74.6, SF_FORMAT_RF64},
+        {"out.flac", 96000, 24, SF_FORMAT_FLAC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " of " + std::to_string(c.hours) + " hours at " +
+                     std::to_string(c.rate) + " Hz");
+        if (!CanWrite(c.type | SF_FORMAT_PCM_16))
+            continue;
+        TempDir dir;
+        render::RenderPlan plan;
+        const auto lastMs = static_cast<std::int64_t>(c.hours * double(kMsPerHour));
+        const std::error_code error = render::PlanRendering(keylog::TextLog(LogEndingAt(lastMs)),
+                                                            dir.Path(c.target), c.rate, 1000, plan);
+        if (error == std::errc::no_space_on_device)
+            continue; // judged for room before the container matters
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(plan.format & SF_FORMAT_TYPEMASK, c.type);
+    }
+}
+
+TEST(RenderTest, SizesAndLengthsReadAsAPersonSaysThem) {
+    const std::pair<std::int64_t, const char*> sizes[] = {
+        {0, "0 bytes"},
+        {999, "999 bytes"},
+        {1000, "1.0 kB"},
+        {96'000, "96 kB"},
+        {999'499, "999 kB"},
+        {999'500, "1.0 MB"},
+        {9'949'999, "9.9 MB"},
+        {9'950'000, "10 MB"},
+        {4'147'200'000, "4.1 GB"},
+        {206'158'430'112, "206 GB"},
+        {std::numeric_limits<std::int64_t>::max(), "9.2 EB"},
+    };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(render::BytesText(bytes), text) << bytes;
+    const std::pair<double, const char*> lengths[] = {
+        {0.3, "0.3 seconds"},   {1, "1 second"},
+        {5.055, "5.1 seconds"}, {90, "1.5 minutes"},
+        {2100, "35 minutes"},   {3600, "1 hour"},
+        {43'200, "12 hours"},   {2'147'483.7, "596.5 hours"},
+    };
+    for (const auto& [seconds, text] : lengths)
+        EXPECT_EQ(render::DurationText(seconds), text) << seconds;
 }
 
 } // namespace

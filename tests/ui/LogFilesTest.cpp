@@ -3,6 +3,8 @@
 
 #include "ui/MainWindowFixture.h"
 
+#include "support/FileSizeCap.h"
+
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -22,16 +24,22 @@ protected:
         Dialogs.FilesToOpen.push_back(path);
         Window->openLogAction->trigger();
     }
-    // Presses Cancel on the next progress box, as soon as it shows.
+    // Presses Cancel on the next progress box, as soon as it shows, and
+    // keeps what the box said in ProgressLabel.
     void CancelProgressWhenShown() {
         cancelWhenShown_ = [this] {
-            if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+            if (auto* progress =
+                    qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+                ProgressLabel = progress->labelText().toStdString();
                 progress->cancel();
-            else
+            } else {
                 QTimer::singleShot(5, cancelWhenShown_);
+            }
         };
         QTimer::singleShot(0, cancelWhenShown_);
     }
+
+    std::string ProgressLabel;
 
 private:
     std::function<void()> cancelWhenShown_;
@@ -180,9 +188,29 @@ TEST_F(LogFilesTest, ExportWritesTheSoundAndACancelLeavesNoFile) {
     CancelProgressWhenShown();
     Dialogs.FilesToSave.push_back(Dir.Path("long.wav"));
     Window->exportSoundAction->trigger();
+    EXPECT_EQ(ProgressLabel, "Writing 11.1 hours of sound, about 3.8 GB…");
     EXPECT_FALSE(Dir.Exists("long.wav"));
     EXPECT_EQ(Dir.Entries(), 1u); // short.wav: nothing left behind
     EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST_F(LogFilesTest, ExportRefusesASoundLongerThanTheLimitSayingHowLong) {
+    CreateWindow();
+    // A time at the 32-bit end, as a damaged log may hold.
+    Window->logText->setPlainText(QStringLiteral("0\t1\n2147483647\t0\n"));
+    Dialogs.FilesToSave.push_back(Dir.Path("stray.wav"));
+    const std::size_t before = Dir.Entries();
+    {
+        const testing_support::FileSizeCap cap;
+        Window->exportSoundAction->trigger();
+    }
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].text,
+              "Unable to export: the sound would last 596.5 hours (about 206 GB), longer than the "
+              "12 hours Export Sound writes at most (tappolog render --max-hours writes longer "
+              "ones)");
+    EXPECT_FALSE(Dir.Exists("stray.wav"));
+    EXPECT_EQ(Dir.Entries(), before) << "no temporary file either";
 }
 
 } // namespace

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "cli/RenderCommand.h"
+
+#include "cli/InputFile.h"
+#include "cli/Output.h"
+#include "log/TextLog.h"
+#include "render/RenderLog.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <signal.h>
+
+namespace cli {
+
+namespace {
+
+// The signal that asked the rendering to stop; 0 while none has. A
+// handler may touch nothing but a lock-free atomic.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void AskToStop(int signal) {
+    stopSignal.store(signal, std::memory_order_relaxed);
+}
+
+// The signals that ask a program to end: Ctrl-C, kill, a closed terminal.
+struct Stopping {
+    int signal;
+    const char* name;
+};
+constexpr Stopping kStoppingSignals[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+// While it lives, those signals only ask the rendering to stop, so that it
+// removes its unfinished file, which ending at once would leave behind
+// (hours of sound come to gigabytes). A signal the caller had ignored (as
+// nohup does) stays ignored; the handlers before are put back at the end.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        stopSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = AskToStop;
+        sigemptyset(&action.sa_mask);
+        // The file's writes go on after the handler and are not cut short.
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kStoppingSignals); ++i) {
+            ::sigaction(kStoppingSignals[i].signal, nullptr, &previous_[i]);
+            const bool ignored =
+                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN;
+            if (!ignored)
+                ::sigaction(kStoppingSignals[i].signal, &action, nullptr);
+        }
+    }
+    ~StopOnSignals() {
+        for (std::size_t i = 0; i < std::size(kStoppingSignals); ++i)
+            ::sigaction(kStoppingSignals[i].signal, &previous_[i], nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    struct sigaction previous_[std::size(kStoppingSignals)]{};
+};
+
+const char* NameOf(int signal) {
+    for (const Stopping& stopping : kStoppingSignals)
+        if (stopping.signal == signal)
+            return stopping.name;
+    return "a signal";
+}
+
+// A number of hours a person may ask for: a finite one above 0.
+const CLI::Validator kHours(
+    [](std::string& value) {
+        char* end = nullptr;
+        const double hours = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(hours) || hours <= 0)
+            return "must be a finite number of hours above 0, not '" + value + "'";
+        return std::string();
+    },
+    "HOURS");
+
+// The exit status of a rendering refused or failed, said on standard error.
+int Refused(const RenderRequest& request, const std::error_code& error,
+            const render::RenderPlan& plan) {
+    const std::string cannotWrite = "cannot write " + request.output + ": ";
+    if (error == render::RenderError::UnsupportedRate ||
+        error == render::RenderError::RateNotInFormat)
+        return Fail(2, "--rate " + std::to_string(request.rate) + ": " + error.message() +
+                           " (see tappolog --help)");
+    if (error == render::RenderError::NothingToPlay)
+        return Fail(1, request.input + " holds no key-down interval");
+    if (error == render::RenderError::TooLong)
+        return Fail(2, cannotWrite + render::WouldLastText(plan) + ", longer than the limit of " +
+                           render::DurationText(request.maxHours * 3600) +
+                           " (--max-hours raises it)");
+    if (error == std::errc::no_space_on_device && plan.freeBytes >= 0)
+        return Fail(2, cannotWrite + error.message() + " (it needs " + render::SizeText(plan) +
+                           ", " + render::BytesText(plan.freeBytes) + " is free)");
+    return Fail(2, cannotWrite + error.message());
+}
+
+} // namespace
+
+CLI::App* AddRenderCommand(CLI::App& app, RenderRequest& request) {
+    auto* render =
+        app.add_subcommand("render", "Write the playback of a keying log to a sound file");
+    render->add_option("FILE", request.input, "Keying log, - for standard input")->required();
+    render->add_option("-o,--output", request.output, "Sound file: .wav, .flac, .ogg, .mp3")
+        ->required();
+    render->add_option("--rate", request.rate, "Sample rate in Hz, a multiple of 8000 up to 96000")
+        ->capture_default_str();
+    render
+        ->add_option("--max-hours", request.maxHours, "Refuse a sound longer than this many hours")
+        ->check(kHours)
+        ->capture_default_str();
+    return render;
+}
+
+int RunRender(const RenderRequest& request) {
+    // Asked before the log is read, which from standard input may take long.
+    if (const std::error_code error = render::CheckTarget(request.output, request.rate))
+        return Refused(request, error, {});
+    std::error_code error;
+    std::optional<std::string> text = ReadInput(request.input, error);
+    if (!text)
+        return Fail(2, "cannot read " + request.input + ": " + error.message());
+    const keylog::TextLog log(std::move(*text));
+
+    render::RenderPlan plan;
+    error = render::PlanRendering(log, request.output, request.rate, request.maxHours, plan);
+    if (error)
+        return Refused(request, error, plan);
+    {
+        // Only now: while standard input is read, Ctrl-C ends the program
+        // at once, as it should, with nothing to remove.
+        const StopOnSignals stopOnSignals;
+        error = render::RenderLogToFile(
+            log, request.output, request.rate,
+            [](std::int64_t, std::int64_t) { return stopSignal.load() == 0; }, request.maxHours);
+    }
+    if (error == render::RenderError::Cancelled) {
+        const int signal = stopSignal.load();
+        return Fail(128 + signal, std::string("stopped by ") + NameOf(signal) + "; " +
+                                      request.output + " was not written");
+    }
+    if (error)
+        return Refused(request, error, plan);
+    return 0;
+}
+
+} // namespace cli
