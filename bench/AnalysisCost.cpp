@@ -8,7 +8,7 @@
 // Prints, per size, the time to index the text, the time to analyse it and
 // the analysis time per line, then the processor time of the whole run.
 #include "Figures.h"
-#include "HandModel.h"
+#include "support/HandModel.h"
 
 #include "fist/Analysis.h"
 #include "log/TextLog.h"
@@ -51,12 +51,12 @@ int main() {
     std::string text;
     while (text.size() < kLargest / 4)
         text += kParagraph;
-    bench::Hand hand;
+    testing_support::Hand hand;
     hand.wpm = 22;
     hand.jitter = 0.10;
-    hand.drift = bench::Drift::Wave;
-    bench::Random random(0x636f'7374);
-    const std::string whole = bench::KeyByHand(text, hand, random).log;
+    hand.drift = testing_support::Drift::Wave;
+    testing_support::Random random(0x636f'7374);
+    const std::string whole = testing_support::KeyByHand(text, hand, random).log;
 
     std::printf("%9s | %7s | %8s | %10s | %11s | %8s\n", "lines", "marks", "index ms", "analyse ms",
                 "ns per line", "decoded");

@@ -8,8 +8,8 @@
 // box holds those lines (latency from the key to its line in the box).
 //
 // bench_analysis_window [lines]   (default 100000)
-#include "HandModel.h"
 #include "WindowBench.h"
+#include "support/HandModel.h"
 #include "timing/Clock.h"
 
 #include "analysisview/AnalysisWindow.h"
@@ -45,15 +45,15 @@ double Percentile(std::vector<double> values, double share) {
 
 // A hand keying a text over and over until the log has this many lines.
 std::string LongLog(int lines) {
-    bench::Hand hand;
+    testing_support::Hand hand;
     hand.wpm = 20;
     hand.jitter = 0.1;
-    hand.drift = bench::Drift::Wave;
-    bench::Random random(0xa11);
+    hand.drift = testing_support::Drift::Wave;
+    testing_support::Random random(0xa11);
     std::string text;
     while (static_cast<int>(text.size()) < lines / 4)
         text += "CQ CQ DE DL1ABC DL1ABC K THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 73 ";
-    std::string log = bench::KeyByHand(text, hand, random).log;
+    std::string log = testing_support::KeyByHand(text, hand, random).log;
     std::size_t end = 0;
     for (int i = 0; i < lines && end != std::string::npos; ++i)
         end = log.find('\n', end + 1);

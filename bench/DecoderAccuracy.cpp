@@ -17,10 +17,11 @@
 // prints the engine's worst line in each condition.
 #include "ErrorRate.h"
 #include "Figures.h"
-#include "HandModel.h"
+#include "support/HandModel.h"
 
 #include "fist/Analysis.h"
 #include "fist/Morse.h"
+#include "fist/MorseTiming.h"
 #include "fist/Synthesis.h"
 #include "fist/Timeline.h"
 #include "log/TextLog.h"
@@ -112,15 +113,16 @@ bool KeysAsWritten(const std::string& text) {
 }
 
 // The hand of one text and seed, the same in every condition.
-bench::Hand DrawHand(bench::Random& random) {
-    bench::Hand hand;
+testing_support::Hand DrawHand(testing_support::Random& random) {
+    testing_support::Hand hand;
     hand.wpm = random.Uniform(12, 30);
     if (hand.wpm >= 15 && random.Chance(kFarnsworthShare))
         hand.farnsworthWpm = hand.wpm * random.Uniform(0.5, 0.8);
     hand.weightPct = random.Uniform(40, 60);
     hand.dahDitRatio = random.Uniform(2.5, 4);
-    const bench::Drift drifts[] = {bench::Drift::SlowingDown, bench::Drift::SpeedingUp,
-                                   bench::Drift::Wave};
+    const testing_support::Drift drifts[] = {testing_support::Drift::SlowingDown,
+                                             testing_support::Drift::SpeedingUp,
+                                             testing_support::Drift::Wave};
     hand.drift = drifts[random.Integer(0, 2)];
     hand.wavePhase = random.Uniform(0, 2 * std::numbers::pi);
     hand.bounceChance = kBounceChance;
@@ -135,10 +137,10 @@ bench::Hand DrawHand(bench::Random& random) {
 // sent and the log, keyed by the hand throughout.
 struct ShortOrPaused {
     std::string sent;
-    bench::KeyedLog keyed;
+    testing_support::KeyedLog keyed;
 };
-ShortOrPaused KeyShortOrPaused(const std::string& text, std::size_t index, const bench::Hand& hand,
-                               bench::Random& random) {
+ShortOrPaused KeyShortOrPaused(const std::string& text, std::size_t index,
+                               const testing_support::Hand& hand, testing_support::Random& random) {
     const std::vector<std::string> symbols = fist::KeyedSymbols(text);
     std::vector<std::string> words(1);
     for (const std::string& symbol : symbols) {
@@ -186,13 +188,13 @@ ShortOrPaused KeyShortOrPaused(const std::string& text, std::size_t index, const
         return static_cast<std::int64_t>(std::exp(random.Uniform(std::log(1e4), std::log(3.6e6))));
     };
     ShortOrPaused result;
-    bench::KeyedLog& keyed = result.keyed;
+    testing_support::KeyedLog& keyed = result.keyed;
     std::int64_t offset = index % 5 == 3 ? pauseMs() : 0;
     if (offset > 0)
         keyed.log += "0\t0\n"; // the log starts with the key up, long before the first mark
     std::int64_t lastMs = 0;
     for (const std::string& piece : pieces) {
-        const bench::KeyedLog part = bench::KeyByHand(piece, hand, random);
+        const testing_support::KeyedLog part = testing_support::KeyByHand(piece, hand, random);
         std::int64_t time = 0;
         int state = 0;
         for (std::size_t at = 0; at < part.log.size();) {
@@ -265,8 +267,8 @@ timeval AtLogTime(std::int64_t ms) {
 // that all decoders share one alphabet ("-...-" is <BT> for all), the buffer
 // cleared after each character and after an error.
 std::string DecodeWithLibcw(const fist::Timeline& timeline, double unitMs) {
-    const int wpm =
-        std::clamp(static_cast<int>(std::lround(1200 / unitMs)), CW_SPEED_MIN, CW_SPEED_MAX);
+    const int wpm = std::clamp(static_cast<int>(std::lround(fist::timing::Wpm(unitMs))),
+                               CW_SPEED_MIN, CW_SPEED_MAX);
     cw_disable_adaptive_receive(); // the speed is only settable in fixed mode
     cw_set_receive_speed(wpm);
     cw_reset_receive();
@@ -334,7 +336,7 @@ struct Example {
     double rate = -1;
     std::string sent;
     std::string decoded;
-    bench::Hand hand;
+    testing_support::Hand hand;
     double wpm = 0; // as the engine measured it
 };
 
@@ -391,20 +393,20 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < set->seeds.size(); ++s) {
         for (std::size_t t = 0; t < texts.size(); ++t) {
             const std::string& text = texts[t];
-            bench::Random handRandom(Mix(set->seeds[s], t, 0));
-            const bench::Hand hand = DrawHand(handRandom);
+            testing_support::Random handRandom(Mix(set->seeds[s], t, 0));
+            const testing_support::Hand hand = DrawHand(handRandom);
             for (std::size_t c = 0; c < std::size(kConditions); ++c) {
                 const Condition& condition = kConditions[c];
                 std::vector<std::string> sent = fist::KeyedSymbols(text);
                 std::string log;
-                double unitMs = 1200 / hand.wpm;
-                double spacingUnitMs = bench::NominalSpacingUnitMs(hand);
+                double unitMs = fist::timing::UnitMs(hand.wpm);
+                double spacingUnitMs = testing_support::NominalSpacingUnitMs(hand);
                 double keyedRatio = hand.dahDitRatio;
                 if (condition.shortAndPaused) {
-                    bench::Hand keyed = hand;
+                    testing_support::Hand keyed = hand;
                     keyed.jitter = condition.jitter;
-                    keyed.drift = bench::Drift::None;
-                    bench::Random keyingRandom(Mix(set->seeds[s], t, 1));
+                    keyed.drift = testing_support::Drift::None;
+                    testing_support::Random keyingRandom(Mix(set->seeds[s], t, 1));
                     ShortOrPaused shaped = KeyShortOrPaused(text, t, keyed, keyingRandom);
                     sent = fist::KeyedSymbols(shaped.sent);
                     log = std::move(shaped.keyed.log);
@@ -419,14 +421,15 @@ int main(int argc, char** argv) {
                     options.weightPct = hand.weightPct;
                     log = fist::SynthesizeLog(text, options);
                 } else {
-                    bench::Hand keyed = hand;
+                    testing_support::Hand keyed = hand;
                     keyed.jitter = condition.jitter;
                     if (!condition.drift)
-                        keyed.drift = bench::Drift::None;
+                        keyed.drift = testing_support::Drift::None;
                     // The same draws in every condition: rows differ by their
                     // condition, not by their luck.
-                    bench::Random keyingRandom(Mix(set->seeds[s], t, 1));
-                    bench::KeyedLog keyedLog = bench::KeyByHand(text, keyed, keyingRandom);
+                    testing_support::Random keyingRandom(Mix(set->seeds[s], t, 1));
+                    testing_support::KeyedLog keyedLog =
+                        testing_support::KeyByHand(text, keyed, keyingRandom);
                     log = std::move(keyedLog.log);
                     unitMs = keyedLog.meanUnitMs;
                     spacingUnitMs = keyedLog.meanSpacingUnitMs;
@@ -451,7 +454,7 @@ int main(int argc, char** argv) {
                     for (std::size_t d = 0; d < edits.size(); ++d)
                         tally.plainEdits[d] += edits[d];
                 }
-                const double trueWpm = 1200 / unitMs;
+                const double trueWpm = fist::timing::Wpm(unitMs);
                 tally.wpmError += Percent(std::abs(analysis.wpm - trueWpm), trueWpm);
                 tally.ratioError +=
                     Percent(std::abs(analysis.dahDitRatio - keyedRatio), keyedRatio);

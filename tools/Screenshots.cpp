@@ -6,8 +6,8 @@
 // bounce keying a contact), and the analysis window on that log.
 //
 // Usage: make_screenshots FOLDER
-#include "HandModel.h"
 #include "WindowBench.h"
+#include "support/HandModel.h"
 
 #include "analysisview/AnalysisWindow.h"
 #include "analysisview/KeyChart.h"
@@ -40,15 +40,15 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     WindowBench bench(argc, argv);
 
-    bench::Hand hand;
+    testing_support::Hand hand;
     hand.wpm = 18;
     hand.weightPct = 55;
     hand.dahDitRatio = 3.3;
     hand.jitter = 0.12;
-    hand.drift = bench::Drift::Wave;
+    hand.drift = testing_support::Drift::Wave;
     hand.bounceChance = 0.02;
-    bench::Random random(0x5eed);
-    const bench::KeyedLog keyed = bench::KeyByHand(
+    testing_support::Random random(0x5eed);
+    const testing_support::KeyedLog keyed = testing_support::KeyByHand(
         "CQ CQ DE DL1ABC DL1ABC K <BT> GM OM TNX FER CALL UR RST 579 579 NAME ANNA QTH BONN "
         "HW CPY? <AR> K",
         hand, random);

@@ -3,6 +3,8 @@
 
 #include "analysisview/KeyChartModel.h"
 
+#include "fist/MorseTiming.h"
+
 #include <algorithm>
 
 namespace analysisview {
@@ -35,7 +37,9 @@ KeyChartModel::KeyChartModel(std::shared_ptr<const fist::Analysis> analysis)
         }
         double ideal = chartStart;
         for (char element : character.pattern) {
-            const double length = (element == '-' ? 3 : 1) * character.unitMs;
+            const double length =
+                (element == '-' ? fist::timing::kDahUnits : fist::timing::kDitUnits) *
+                character.unitMs;
             ideal_.push_back({ideal, ideal + length, index});
             longestIdealMs_ = std::max(longestIdealMs_, length);
             ideal += length + character.unitMs;

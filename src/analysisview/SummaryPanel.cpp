@@ -3,12 +3,12 @@
 
 #include "analysisview/SummaryPanel.h"
 
+#include "fist/FigureTable.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace analysisview {
 
@@ -69,41 +69,13 @@ void SummaryPanel::SetRow(int row, const QString& figure, const QString& value,
     label(2)->setText(ideal);
 }
 
-void SummaryPanel::Show(const fist::Analysis& a) {
-    const auto relative = [](double value, double ideal) {
-        return std::abs(value - ideal) / ideal;
-    };
+void SummaryPanel::Show(const fist::Analysis& analysis) {
     int row = 1;
-    SetRow(row++, QStringLiteral("Speed"), QStringLiteral("%1 WPM").arg(a.wpm, 0, 'f', 1),
-           QString(), -1);
-    SetRow(row++, QStringLiteral("Effective speed"),
-           QStringLiteral("%1 WPM").arg(a.farnsworthWpm, 0, 'f', 1),
-           QStringLiteral("%1 WPM").arg(a.wpm, 0, 'f', 1),
-           a.wpm > 0 ? relative(a.farnsworthWpm, a.wpm) : -1);
-    SetRow(row++, QStringLiteral("Dah:dit ratio"), QString::number(a.dahDitRatio, 'f', 2),
-           QStringLiteral("3"), relative(a.dahDitRatio, 3));
-    SetRow(row++, QStringLiteral("Weighting"), QStringLiteral("%1 %").arg(a.weightPct, 0, 'f', 0),
-           QStringLiteral("50 %"), relative(a.weightPct, 50));
-    SetRow(row++, QStringLiteral("Element spaces"),
-           QStringLiteral("%1 units").arg(a.elementSpaceUnits, 0, 'f', 2), QStringLiteral("1"),
-           relative(a.elementSpaceUnits, 1));
-    SetRow(row++, QStringLiteral("Character spaces"),
-           QStringLiteral("%1 units").arg(a.charSpaceUnits, 0, 'f', 2), QStringLiteral("3"),
-           a.charSpaceUnits > 0 ? relative(a.charSpaceUnits, 3) : -1);
-    SetRow(row++, QStringLiteral("Word spaces"),
-           QStringLiteral("%1 units").arg(a.wordSpaceUnits, 0, 'f', 2), QStringLiteral("7"),
-           a.wordSpaceUnits > 0 ? relative(a.wordSpaceUnits, 7) : -1);
-    SetRow(row++, QStringLiteral("Dits"),
-           QStringLiteral("%1 ms, SD %2 ms").arg(a.ditMs, 0, 'f', 1).arg(a.ditSdMs, 0, 'f', 1),
-           QStringLiteral("SD 0"), a.ditCv);
-    SetRow(row++, QStringLiteral("Dahs"),
-           QStringLiteral("%1 ms, SD %2 ms").arg(a.dahMs, 0, 'f', 1).arg(a.dahSdMs, 0, 'f', 1),
-           QStringLiteral("SD 0"), a.dahCv);
-    SetRow(row++, QStringLiteral("Speed drift"), QStringLiteral("%1 %").arg(a.driftPct, 0, 'f', 0),
-           QStringLiteral("0 %"), std::abs(a.driftPct) / 100);
-    SetRow(row++, QStringLiteral("Bounces merged"), QString::number(a.bounces), QStringLiteral("0"),
-           a.marks > 0 ? 10.0 * a.bounces / a.marks : 0);
-    text_->setPlainText(QString::fromStdString(a.text));
+    for (const fist::Figure& figure : fist::FigureTable(analysis))
+        SetRow(row++, QString::fromStdString(figure.label),
+               QString::fromStdString(figure.ValueText()), QString::fromStdString(figure.ideal),
+               figure.deviation);
+    text_->setPlainText(QString::fromStdString(analysis.text));
 }
 
 QString SummaryPanel::ValueOf(const QString& figure) const {

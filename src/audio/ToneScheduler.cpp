@@ -21,7 +21,12 @@ float Level(std::uint8_t sample) {
 }
 
 tone::ToneShape Bounded(tone::ToneShape shape) {
-    // The renderer reads levels from fixed tables; a shape never needs more.
+    // The renderer plays the shape's own samples, whatever their length; the
+    // bound is on what is heard. A stopped tone sustains to the end of the
+    // cycle under way, and every tone sounds its attack before its sustain
+    // and its release after it, so a part longer than 32 ms (256 samples at
+    // the mix rate) would delay or stretch each tone by more than that. The
+    // sustain repeats the cycle, so an empty cycle becomes one sample at rest.
     constexpr std::size_t kLongest = 256;
     for (auto* part : {&shape.attack, &shape.cycle, &shape.release})
         if (part->size() > kLongest)

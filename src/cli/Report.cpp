@@ -3,11 +3,18 @@
 
 #include "cli/Report.h"
 
+#include "fist/FigureTable.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace cli {
 
 namespace {
+
+// Labels padded so that the values stand in one column.
+constexpr std::size_t kLabelWidth = 18;
 
 std::string Format(const char* format, double a, double b = 0, double c = 0) {
     char line[160];
@@ -19,40 +26,41 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 
 std::string ReadableReport(const fist::Analysis& a) {
     std::string out;
-    out += "Text:             " + a.text + "\n";
-    out += Format("Speed:            %.1f WPM (effective %.1f WPM), dit unit %.1f ms\n", a.wpm,
-                  a.farnsworthWpm, a.unitMs);
-    out += Format("Dits:             %.1f ms, SD %.1f ms (CV %.0f %%)\n", a.ditMs, a.ditSdMs,
-                  100 * a.ditCv);
-    out += Format("Dahs:             %.1f ms, SD %.1f ms (CV %.0f %%)\n", a.dahMs, a.dahSdMs,
-                  100 * a.dahCv);
-    out += Format("Dah:dit ratio:    %.2f (ideal 3)\n", a.dahDitRatio);
-    out += Format("Weighting:        %.1f %% (ideal 50)\n", a.weightPct);
-    out += Format("Element spaces:   %.2f units, SD %.2f (ideal 1)\n", a.elementSpaceUnits,
-                  a.elementSpaceSdUnits);
-    out += Format("Character spaces: %.2f units, SD %.2f (ideal 3)\n", a.charSpaceUnits,
-                  a.charSpaceSdUnits);
-    out += Format("Word spaces:      %.2f units, SD %.2f (ideal 7)\n", a.wordSpaceUnits,
-                  a.wordSpaceSdUnits);
-    out += Format("Speed drift:      %+.1f %% (last quarter against the first)\n", a.driftPct);
-    out += Format("Marks:            %.0f, bounces merged: %.0f, segments: %.0f\n", a.marks,
-                  a.bounces, a.segments);
+    const auto line = [&out](const std::string& label, const std::string& text) {
+        std::string padded = label + ":";
+        padded.resize(std::max(padded.size(), kLabelWidth), ' ');
+        out += padded + text + "\n";
+    };
+    line("Text", a.text);
+    for (const fist::Figure& figure : fist::FigureTable(a))
+        line(figure.label,
+             figure.ValueText() + (figure.ideal.empty() ? "" : " (ideal " + figure.ideal + ")"));
     if (!a.weakest.empty()) {
-        out += "Weakest:         ";
+        std::string weakest;
         for (const std::string& text : a.weakest) {
             for (const fist::CharacterStats& stats : a.perCharacter) {
                 if (stats.text == text)
-                    out += " " + text +
-                           Format(" (%.2f, worst %.2f units)", stats.meanErrorUnits,
-                                  stats.worstErrorUnits);
+                    weakest += " " + text +
+                               Format(" (%.2f, worst %.2f units)", stats.meanErrorUnits,
+                                      stats.worstErrorUnits);
             }
         }
-        out += "\n";
+        line("Weakest", weakest.substr(1));
     }
     return out;
 }
 
 nlohmann::json JsonReport(const fist::Analysis& a) {
+    nlohmann::json report;
+    for (const fist::Figure& figure : fist::FigureTable(a)) {
+        // Counts stay whole numbers for a reader that takes them as such.
+        if (figure.decimals == 0)
+            report[figure.key] = static_cast<std::int64_t>(figure.value);
+        else
+            report[figure.key] = figure.value;
+        if (!figure.spreadKey.empty())
+            report[figure.spreadKey] = figure.spread;
+    }
     nlohmann::json characters = nlohmann::json::array();
     for (const fist::CharacterStats& stats : a.perCharacter)
         characters.push_back({{"char", stats.text},
@@ -62,28 +70,11 @@ nlohmann::json JsonReport(const fist::Analysis& a) {
     nlohmann::json speed = nlohmann::json::array();
     for (const fist::SpeedPoint& point : a.speed)
         speed.push_back({{"t_ms", point.tMs}, {"wpm", point.wpm}});
-    return {
-        {"wpm", a.wpm},
-        {"farnsworth_wpm", a.farnsworthWpm},
-        {"unit_ms", a.unitMs},
-        {"dit_ms", a.ditMs},
-        {"dit_sd_ms", a.ditSdMs},
-        {"dah_ms", a.dahMs},
-        {"dah_sd_ms", a.dahSdMs},
-        {"dah_dit_ratio", a.dahDitRatio},
-        {"weight_pct", a.weightPct},
-        {"element_space_units", a.elementSpaceUnits},
-        {"char_space_units", a.charSpaceUnits},
-        {"word_space_units", a.wordSpaceUnits},
-        {"drift_pct", a.driftPct},
-        {"marks", a.marks},
-        {"bounces", a.bounces},
-        {"segments", a.segments},
-        {"text", a.text},
-        {"characters", characters},
-        {"weakest", a.weakest},
-        {"speed", speed},
-    };
+    report["text"] = a.text;
+    report["characters"] = characters;
+    report["weakest"] = a.weakest;
+    report["speed"] = speed;
+    return report;
 }
 
 } // namespace cli

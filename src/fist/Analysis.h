@@ -52,7 +52,7 @@ struct Analysis {
     std::vector<DecodedCharacter> characters;
     std::string text; // upper case, words separated by one space
 
-    double wpm = 0;           // from the dit unit (PARIS: unit = 1200 / wpm ms)
+    double wpm = 0;           // from the dit unit (timing::Wpm)
     double farnsworthWpm = 0; // from the characters and spacing actually sent
     double unitMs = 0;        // the dit unit: (dit + element space) / 2
     double ditMs = 0, ditSdMs = 0, ditCv = 0;

@@ -4,6 +4,7 @@
 #include "fist/Synthesis.h"
 
 #include "fist/Morse.h"
+#include "fist/MorseTiming.h"
 #include "log/KeyingLog.h"
 
 #include <algorithm>
@@ -18,23 +19,17 @@ namespace {
 template <typename Change>
 double KeyIdeally(std::string_view text, const SynthesisOptions& options, Change change) {
     const double wpm = std::clamp(options.wpm, 1.0, 200.0);
-    const double unit = 1200.0 / wpm;
+    const double unit = timing::UnitMs(wpm);
+    // At weighting p a dit and an element space, together two units, split p : 100 - p.
     const double dit = 2 * unit * std::clamp(options.weightPct, 10.0, 90.0) / 100;
     // Weighting lengthens every mark and shortens every space by the same
     // amount, so a character takes as long as at 50 %.
     const double shift = dit - unit;
     const double dah = dit * std::clamp(options.dahDitRatio, 1.5, 10.0);
-    const double elementSpace = unit - shift;
-    double charSpace = 3 * unit - shift;
-    double wordSpace = 7 * unit - shift;
-    if (options.farnsworthWpm > 0 && options.farnsworthWpm < wpm) {
-        // The 19 units of spacing in a standard word take what the lower
-        // overall speed leaves after its 31 units of characters.
-        const double s = options.farnsworthWpm;
-        const double spacingMs = 1000 * (60 * wpm - 37.2 * s) / (s * wpm);
-        charSpace = 3 * spacingMs / 19 - shift;
-        wordSpace = 7 * spacingMs / 19 - shift;
-    }
+    const double elementSpace = timing::kElementSpaceUnits * unit - shift;
+    const double spacingUnit = timing::SpacingUnitMs(wpm, options.farnsworthWpm);
+    const double charSpace = timing::kCharacterSpaceUnits * spacingUnit - shift;
+    const double wordSpace = timing::kWordSpaceUnits * spacingUnit - shift;
 
     double now = 0;
     bool first = true;

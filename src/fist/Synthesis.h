@@ -10,7 +10,7 @@ namespace fist {
 
 // How an ideal hand keys a text.
 struct SynthesisOptions {
-    double wpm = 20;          // character speed (PARIS: a dit lasts 1200 / wpm ms)
+    double wpm = 20;          // character speed (timing::UnitMs)
     double farnsworthWpm = 0; // overall speed with stretched gaps; 0 or >= wpm: none
     double dahDitRatio = 3;   // dah length over dit length
     double weightPct = 50;    // 100 * dit / (dit + element space)

@@ -35,10 +35,15 @@ struct Timeline {
     int bounces = 0;
 };
 
-// Reads a keying log as playback does: lines not in the format are passed
-// over, a state repeated is no change, a time earlier than the one before
-// (the time base restarted, as after Delete All) starts a new segment.
-// Marks and spaces shorter than bounceMs are contact bounce.
+// Reads a keying log as lengths keyed: a line not in the format is passed
+// over, so the mark or space it falls in stays whole; a state repeated is no
+// change; a time earlier than the one before (the time base restarted, as
+// after Delete All) starts a new segment, as no length runs across it.
+// Playback, which must keep sounding in time, reads the same log otherwise:
+// it sounds a restarted time at once, and a line not in the format ends the
+// state in force, so nothing sounds until the next line that is. Neither
+// would be a length the sender keyed. Marks and spaces shorter than bounceMs
+// are contact bounce.
 Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs = 5);
 
 } // namespace fist

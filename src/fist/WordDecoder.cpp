@@ -37,6 +37,42 @@ double Posterior(double chosen, double other) {
     return 1 / (1 + std::exp(std::clamp(other - chosen, -50.0, 50.0)));
 }
 
+// How well each mark of the word fits a dit and a dah, and each space inside
+// it an element space and a character gap (log-likelihoods).
+struct WordScores {
+    std::vector<double> dit, dah;
+    std::vector<double> element, character; // the space after mark k; none after the last
+    int Marks() const { return static_cast<int>(dit.size()); }
+    static double At(const std::vector<double>& v, int k) { return v[static_cast<std::size_t>(k)]; }
+    double Dit(int k) const { return At(dit, k); }
+    double Dah(int k) const { return At(dah, k); }
+    double Element(int k) const { return At(element, k); }
+    double Character(int k) const { return At(character, k); }
+    double BestMark(int k) const { return std::max(Dit(k), Dah(k)); }
+    bool LooksLikeDah(int k) const { return Dah(k) > Dit(k); }
+};
+
+WordScores ScoreWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
+                     const Model& model, std::size_t first, int n) {
+    WordScores scores;
+    const auto size = static_cast<std::size_t>(n);
+    scores.dit.resize(size);
+    scores.dah.resize(size);
+    scores.element.resize(size);
+    scores.character.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const Mark& mark = marks[first + i];
+        scores.dit[i] = model.MarkLp(mark, false);
+        scores.dah[i] = model.MarkLp(mark, true);
+        // spaces[first + i] lies between mark i and mark i + 1 of the word.
+        if (i + 1 < size) {
+            scores.element[i] = model.ElementLp(spaces[first + i].y);
+            scores.character[i] = model.CharacterLp(spaces[first + i].y);
+        }
+    }
+    return scores;
+}
+
 // The best reading of the word's marks up to a point: the last character's
 // first mark, its node in the trie (kNone: unknown) and pattern.
 struct Choice {
@@ -65,32 +101,14 @@ struct Step {
     int length;
 };
 
-} // namespace
-
-double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
-                  const Model& model, std::size_t first, std::size_t last,
-                  std::vector<DecodedCharacter>* out) {
+// The best reading of the whole word in characters: a dynamic programme
+// over where each character ends. From each mark it follows every code of
+// the trie the marks may spell, and the marks up to the next clear
+// character gap read as they come, which is an unknown character when no
+// code has them (it keeps its pattern).
+std::vector<Choice> ReadInCharacters(const WordScores& scores) {
     const CodeTrie& trie = CodeTrie::Instance();
-    const int n = static_cast<int>(last - first + 1);
-    const auto mark = [&](int k) -> const Mark& {
-        return marks[first + static_cast<std::size_t>(k)];
-    };
-    // spaces[first + k] lies between mark k and mark k + 1 of the word.
-    std::vector<double> ditLp(static_cast<std::size_t>(n)), dahLp(static_cast<std::size_t>(n));
-    std::vector<double> elementLp(static_cast<std::size_t>(n)), charLp(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        ditLp[i] = model.MarkLp(mark(k), false);
-        dahLp[i] = model.MarkLp(mark(k), true);
-        if (k + 1 < n) {
-            elementLp[i] = model.ElementLp(spaces[first + i].y);
-            charLp[i] = model.CharacterLp(spaces[first + i].y);
-        }
-    }
-    const auto at = [](const std::vector<double>& v, int k) {
-        return v[static_cast<std::size_t>(k)];
-    };
-
+    const int n = scores.Marks();
     // An unknown character is as rare as the rarest known one.
     static const double unknownPrior = CharacterLogPrior("*");
     std::vector<Choice> best(static_cast<std::size_t>(n) + 1);
@@ -102,7 +120,8 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
             continue;
         const auto offer = [&](int end, double score, int node, std::uint32_t bits, int length,
                                double prior) {
-            const double total = score + (end < n ? at(charLp, end - 1) : 0) + kPriorWeight * prior;
+            const double total =
+                score + (end < n ? scores.Character(end - 1) : 0) + kPriorWeight * prior;
             Choice& choice = best[static_cast<std::size_t>(end)];
             if (total > choice.score)
                 choice = Choice{total, i, node, bits, length};
@@ -117,7 +136,7 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
                 if (child == CodeTrie::kNone)
                     continue;
                 const double score =
-                    step.score + (symbol ? at(dahLp, step.at) : at(ditLp, step.at));
+                    step.score + (symbol ? scores.Dah(step.at) : scores.Dit(step.at));
                 const std::uint32_t bits =
                     step.bits | (static_cast<std::uint32_t>(symbol) << step.length);
                 const int length = step.length + 1;
@@ -126,64 +145,71 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
                     offer(step.at + 1, score, child, bits, length, node.logPrior);
                 if (step.at + 1 < n && length < kLongestCode)
                     stack.push_back(
-                        {step.at + 1, child, score + at(elementLp, step.at), bits, length});
+                        {step.at + 1, child, score + scores.Element(step.at), bits, length});
             }
         }
-        // The marks up to the next clear character gap, read as they come,
-        // when that is no character: an unknown character keeps its pattern.
         double score = base;
         std::uint32_t bits = 0;
         for (int j = i; j < n; ++j) {
             const int length = j - i + 1;
-            if (at(dahLp, j) > at(ditLp, j))
+            if (scores.LooksLikeDah(j))
                 bits |= 1u << (length - 1);
-            score += std::max(at(ditLp, j), at(dahLp, j));
-            if (j + 1 == n || at(charLp, j) > at(elementLp, j) || length == kLongestUnknown) {
+            score += scores.BestMark(j);
+            if (j + 1 == n || scores.Character(j) > scores.Element(j) ||
+                length == kLongestUnknown) {
                 const int node = length <= kLongestCode ? trie.Find(bits, length) : CodeTrie::kNone;
                 if (node == CodeTrie::kNone || trie.At(node).text.empty())
                     offer(j + 1, score - kUnknownPenalty, CodeTrie::kNone, bits, length,
                           unknownPrior);
                 break;
             }
-            score += at(elementLp, j);
+            score += scores.Element(j);
         }
     }
+    return best;
+}
 
-    // A word the operator is likely to send, where its timing fits about as
-    // well: each character still weighed by its prior, the word favoured as a
-    // whole.
-    double bestScore = best[static_cast<std::size_t>(n)].score;
+// A word the operator is likely to send that reads better than score, where
+// its timing fits about as well: each character still weighed by its
+// prior, the word favoured as a whole. Returns it and raises score to its
+// own, or returns nothing.
+const Lexicon::Word* BestLexiconWord(const WordScores& scores, double& score) {
+    const int n = scores.Marks();
     const Lexicon::Word* bestWord = nullptr;
     const std::vector<Lexicon::Word>& candidates = Lexicon::Instance().WithMarks(n);
+    if (candidates.empty())
+        return nullptr;
     // The most the marks from k on can add, whatever they are read as: a
     // word that cannot catch up is dropped early.
-    std::vector<double> mostFrom(candidates.empty() ? 0 : static_cast<std::size_t>(n) + 1, 0.0);
-    for (int k = static_cast<int>(mostFrom.size()) - 2; k >= 0; --k)
+    std::vector<double> mostFrom(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int k = n - 1; k >= 0; --k)
         mostFrom[static_cast<std::size_t>(k)] =
-            mostFrom[static_cast<std::size_t>(k) + 1] + std::max(at(ditLp, k), at(dahLp, k)) +
-            (k + 1 < n ? std::max(at(elementLp, k), at(charLp, k)) : 0);
+            mostFrom[static_cast<std::size_t>(k) + 1] + scores.BestMark(k) +
+            (k + 1 < n ? std::max(scores.Element(k), scores.Character(k)) : 0);
     for (const Lexicon::Word& word : candidates) {
-        double score = kLexiconBonus + kPriorWeight * word.logPrior;
+        double wordScore = kLexiconBonus + kPriorWeight * word.logPrior;
         int k = 0;
         for (std::size_t c = 0; c < word.characterLengths.size() &&
-                                score + mostFrom[static_cast<std::size_t>(k)] > bestScore;
+                                wordScore + mostFrom[static_cast<std::size_t>(k)] > score;
              ++c) {
             const int end = k + word.characterLengths[c];
             for (; k < end; ++k) {
-                score += (word.dahBits >> k) & 1u ? at(dahLp, k) : at(ditLp, k);
+                wordScore += (word.dahBits >> k) & 1u ? scores.Dah(k) : scores.Dit(k);
                 if (k + 1 < n)
-                    score += k + 1 < end ? at(elementLp, k) : at(charLp, k);
+                    wordScore += k + 1 < end ? scores.Element(k) : scores.Character(k);
             }
         }
-        if (k == n && score > bestScore) {
-            bestScore = score;
+        if (k == n && wordScore > score) {
+            score = wordScore;
             bestWord = &word;
         }
     }
-    if (!out)
-        return bestScore;
+    return bestWord;
+}
 
-    // The reading as characters over the marks, back from the end of the word.
+// The reading as characters over the marks, back from the end of the word.
+std::vector<Reading> ReadingOf(const std::vector<Choice>& best, int n) {
+    const CodeTrie& trie = CodeTrie::Instance();
     std::vector<Reading> reading;
     for (int end = n; end > 0; end = best[static_cast<std::size_t>(end)].from) {
         const Choice& choice = best[static_cast<std::size_t>(end)];
@@ -193,24 +219,36 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
                            known});
     }
     std::reverse(reading.begin(), reading.end());
-    if (bestWord) {
-        reading.clear();
-        int from = 0;
-        for (std::size_t c = 0; c < bestWord->characters.size(); ++c) {
-            const int length = bestWord->characterLengths[c];
-            reading.push_back({from, from + length - 1, bestWord->characters[c],
-                               static_cast<std::uint32_t>((bestWord->dahBits >> from) &
-                                                          ((std::uint64_t{1} << length) - 1)),
-                               true});
-            from += length;
-        }
-    }
+    return reading;
+}
 
+std::vector<Reading> ReadingOf(const Lexicon::Word& word) {
+    std::vector<Reading> reading;
+    int from = 0;
+    for (std::size_t c = 0; c < word.characters.size(); ++c) {
+        const int length = word.characterLengths[c];
+        reading.push_back({from, from + length - 1, word.characters[c],
+                           static_cast<std::uint32_t>((word.dahBits >> from) &
+                                                      ((std::uint64_t{1} << length) - 1)),
+                           true});
+        from += length;
+    }
+    return reading;
+}
+
+// Each character of the reading with its marks, spaces, lines and how sure
+// the decoder is of it: the least sure of its elements and spaces.
+void AppendCharacters(const std::vector<Reading>& reading, const WordScores& scores,
+                      const std::vector<Mark>& marks, const std::vector<Space>& spaces,
+                      std::size_t first, std::vector<DecodedCharacter>& out) {
+    const int n = scores.Marks();
+    const auto mark = [&](int k) -> const Mark& {
+        return marks[first + static_cast<std::size_t>(k)];
+    };
     bool wordStart = true;
     for (const Reading& read : reading) {
         const int from = read.from;
         const int to = read.to;
-        const bool known = read.known;
         DecodedCharacter character;
         character.text = read.text;
         for (int k = from; k <= to; ++k)
@@ -226,19 +264,34 @@ double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spac
         for (int k = from; k <= to; ++k) {
             const bool dah = character.pattern[static_cast<std::size_t>(k - from)] == '-';
             character.marksMs.push_back(mark(k).lengthMs);
-            sure = std::min(sure, dah ? Posterior(at(dahLp, k), at(ditLp, k))
-                                      : Posterior(at(ditLp, k), at(dahLp, k)));
+            sure = std::min(sure, dah ? Posterior(scores.Dah(k), scores.Dit(k))
+                                      : Posterior(scores.Dit(k), scores.Dah(k)));
             if (k < to) {
                 character.spacesMs.push_back(spaces[first + static_cast<std::size_t>(k)].lengthMs);
-                sure = std::min(sure, Posterior(at(elementLp, k), at(charLp, k)));
+                sure = std::min(sure, Posterior(scores.Element(k), scores.Character(k)));
             }
         }
         if (to + 1 < n)
-            sure = std::min(sure, Posterior(at(charLp, to), at(elementLp, to)));
-        character.confidence = known ? std::max(0.0, 2 * sure - 1) : 0;
-        out->push_back(std::move(character));
+            sure = std::min(sure, Posterior(scores.Character(to), scores.Element(to)));
+        character.confidence = read.known ? std::max(0.0, 2 * sure - 1) : 0;
+        out.push_back(std::move(character));
     }
-    return bestScore;
+}
+
+} // namespace
+
+double DecodeWord(const std::vector<Mark>& marks, const std::vector<Space>& spaces,
+                  const Model& model, std::size_t first, std::size_t last,
+                  std::vector<DecodedCharacter>* out) {
+    const int n = static_cast<int>(last - first + 1);
+    const WordScores scores = ScoreWord(marks, spaces, model, first, n);
+    const std::vector<Choice> best = ReadInCharacters(scores);
+    double score = best[static_cast<std::size_t>(n)].score;
+    const Lexicon::Word* word = BestLexiconWord(scores, score);
+    if (out)
+        AppendCharacters(word ? ReadingOf(*word) : ReadingOf(best, n), scores, marks, spaces, first,
+                         *out);
+    return score;
 }
 
 } // namespace fist

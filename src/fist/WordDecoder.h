@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fist/Analysis.h"
-#include "fist/Keying.h"
+#include "fist/DecoderModel.h"
 
 #include <cstddef>
 #include <vector>

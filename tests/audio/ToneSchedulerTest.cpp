@@ -94,7 +94,14 @@ TEST_F(ToneSchedulerTest, AHeldToneReleasesAtTheNextWholeCycleAfterTheStop) {
         const std::vector<std::uint8_t> played = capture.Samples(tone);
         ASSERT_EQ(played.size(), kAttack + c.sustain + 1) << c.renderedBeforeStop;
         EXPECT_EQ(played.back(), 159);
-        EXPECT_EQ(c.sustain % kCycle, 0u);
+        // Whole cycles between attack and release: a cut cycle would be
+        // shorter, or end on another level.
+        const tone::ToneShape shape = TestShape();
+        std::vector<std::uint8_t> wholeCycles = shape.attack;
+        while (wholeCycles.size() < played.size() - shape.release.size())
+            wholeCycles.insert(wholeCycles.end(), shape.cycle.begin(), shape.cycle.end());
+        wholeCycles.insert(wholeCycles.end(), shape.release.begin(), shape.release.end());
+        EXPECT_EQ(played, wholeCycles) << c.renderedBeforeStop;
         if (c.renderedBeforeStop > 0) {
             EXPECT_EQ(device.LatestRelease() - capture.FirstSample(tone),
                       kAttack + static_cast<std::int64_t>(c.sustain));

@@ -4,14 +4,19 @@
 // The command-line tools as a user runs them: arguments in, exit status,
 // standard output and one line of standard error out.
 #include "cli/CommandLine.h"
+#include "fist/Analysis.h"
+#include "fist/FigureTable.h"
 #include "fist/Synthesis.h"
 #include "log/LogFileText.h"
+#include "log/TextLog.h"
 #include "support/FilePermissionsApply.h"
+#include "support/HandModel.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -126,10 +131,65 @@ TEST_F(CommandLineTest, AnalyzeReportsAndItsJsonHasEveryKeyTyped) {
         EXPECT_TRUE(character.at("worst_error_units").is_number());
     }
     EXPECT_TRUE(object.at("weakest").is_array());
-    EXPECT_LE(object.at("weakest").size(), 5u);
     ASSERT_EQ(object.at("speed").size(), 3u) << "one point per word";
     EXPECT_TRUE(object.at("speed")[0].at("t_ms").is_number_integer());
     EXPECT_NEAR(object.at("speed")[0].at("wpm").get<double>(), 20, 0.5);
+}
+
+// The report and the JSON show the same figures from one table: every
+// figure stands on a line of the report as the table words it, beside its
+// ideal, and under its key (and its spread's) in the JSON.
+TEST_F(CommandLineTest, TheReportAndTheJsonShowEveryFigureOfTheTable) {
+    fist::SynthesisOptions options;
+    options.wpm = 18;
+    options.weightPct = 56;
+    const std::string text = fist::SynthesizeLog("CQ CQ DE DL1ABC K", options);
+    const std::string log = Write("cq.log", text);
+    const Outcome report = RunTool({"analyze", log});
+    ASSERT_EQ(report.status, 0);
+    const nlohmann::json object = nlohmann::json::parse(RunTool({"analyze", log, "--json"}).out);
+    const std::vector<fist::Figure> figures =
+        fist::FigureTable(fist::Analyze(keylog::TextLog(text)));
+    ASSERT_FALSE(figures.empty());
+    for (const fist::Figure& figure : figures) {
+        std::string line = figure.label + ":";
+        line.resize(std::max<std::size_t>(line.size(), 18), ' ');
+        line += figure.ValueText() + (figure.ideal.empty() ? "" : " (ideal " + figure.ideal + ")");
+        EXPECT_NE(report.out.find("\n" + line + "\n"), std::string::npos) << line;
+        ASSERT_TRUE(object.contains(figure.key)) << figure.key;
+        EXPECT_NEAR(object.at(figure.key).get<double>(), figure.value, 1e-9) << figure.key;
+        if (!figure.spreadKey.empty()) {
+            EXPECT_NEAR(object.at(figure.spreadKey).get<double>(), figure.spread, 1e-9)
+                << figure.spreadKey;
+        }
+    }
+}
+
+// The weakest are the five characters of the report's own table whose mean
+// error is largest, worst first.
+TEST_F(CommandLineTest, TheWeakestAreTheFiveCharactersKeyedFarthestFromTheIdeal) {
+    testing_support::Hand hand;
+    hand.jitter = 0.1;
+    testing_support::Random random(0x7765'616b);
+    const std::string log =
+        testing_support::KeyByHand("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG", hand, random).log;
+    const Outcome json = RunTool({"analyze", Write("fox.log", log), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json object = nlohmann::json::parse(json.out);
+
+    std::vector<nlohmann::json> characters(object.at("characters").begin(),
+                                           object.at("characters").end());
+    const auto meanError = [](const nlohmann::json& character) {
+        return character.at("mean_error_units").get<double>();
+    };
+    std::stable_sort(characters.begin(), characters.end(),
+                     [&](const auto& a, const auto& b) { return meanError(a) > meanError(b); });
+    ASSERT_GT(characters.size(), 5u);
+    ASSERT_GT(meanError(characters[4]), meanError(characters[5])) << "a clear fifth";
+    std::vector<std::string> worstFive;
+    for (std::size_t i = 0; i < 5; ++i)
+        worstFive.push_back(characters[i].at("char"));
+    EXPECT_EQ(object.at("weakest").get<std::vector<std::string>>(), worstFive);
 }
 
 TEST_F(CommandLineTest, ExitStatusAndMessageForEveryKindOfBadInput) {

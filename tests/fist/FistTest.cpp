@@ -6,11 +6,11 @@
 #include "fist/Synthesis.h"
 #include "fist/Timeline.h"
 #include "log/TextLog.h"
+#include "support/HandModel.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <functional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,36 +33,6 @@ std::string WholeAlphabet() {
         ++inWord;
     }
     return text;
-}
-
-// Keys a text by hand: each element, element space, character space and
-// word space at the unit the function gives for the moment it starts.
-std::string KeyByHand(const std::string& text, const std::function<double(double)>& unitAt,
-                      double charSpaceUnits = 3, double wordSpaceUnits = 7) {
-    std::string log;
-    double now = 0;
-    bool first = true, wordGap = false;
-    const auto line = [&](int state) {
-        log += std::to_string(std::llround(now)) + "\t" + std::to_string(state) + "\n";
-    };
-    for (const std::string& symbol : fist::KeyedSymbols(text)) {
-        if (symbol == " ") {
-            wordGap = true;
-            continue;
-        }
-        if (!first)
-            now += (wordGap ? wordSpaceUnits : charSpaceUnits) * unitAt(now);
-        first = wordGap = false;
-        const std::string_view pattern = fist::PatternOf(symbol);
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            if (i > 0)
-                now += unitAt(now);
-            line(1);
-            now += (pattern[i] == '-' ? 3 : 1) * unitAt(now);
-            line(0);
-        }
-    }
-    return log;
 }
 
 TEST(MorseTest, EveryPatternReadsBackAsItsTextAndTextsSplitIntoSymbols) {
@@ -171,8 +141,11 @@ TEST(DriftTest, TheUnitFollowsTheHandFromTwelveToThirtyWpm) {
                              "LAZY DOG 73 ES GL";
     // The unit falls smoothly from 100 ms (12 WPM) to 40 ms (30 WPM).
     const double total = 60'000;
-    const fist::Analysis analysis =
-        AnalyzeText(KeyByHand(text, [&](double t) { return 100 - 60 * std::min(1.0, t / total); }));
+    testing_support::Hand hand;
+    hand.unitMsAt = [&](double t) {
+        return 100 - 60 * std::min(1.0, t / total);
+    };
+    const fist::Analysis analysis = AnalyzeText(testing_support::KeyByHand(text, hand).log);
     EXPECT_EQ(analysis.text, text);
     ASSERT_GE(analysis.speed.size(), 4u);
     EXPECT_LT(analysis.speed.front().wpm, 14);
@@ -232,31 +205,11 @@ TEST(AnalysisTest, EachCharacterKnowsItsLinesAndSegment) {
 // or short in turn), with the space before one mark (counted from 0) made
 // this many dit units long.
 std::string KeyUnevenly(const std::string& text, int spacedMark, double units) {
-    std::string log;
-    double now = 0;
-    int marks = 0, spaces = 0;
-    bool first = true, wordGap = false;
-    const auto uneven = [](int i) {
-        return i % 2 ? 1.2 : 0.8;
-    };
-    for (const std::string& symbol : fist::KeyedSymbols(text)) {
-        if (symbol == " ") {
-            wordGap = true;
-            continue;
-        }
-        const std::string_view pattern = fist::PatternOf(symbol);
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            if (!first) {
-                const double ideal = i > 0 ? 1 : wordGap ? 7 : 3;
-                now += 60 * (marks == spacedMark ? units : ideal * uneven(spaces++));
-            }
-            first = wordGap = false;
-            log += std::to_string(std::llround(now)) + "\t1\n";
-            now += 60 * (pattern[i] == '-' ? 3 : 1) * uneven(marks++);
-            log += std::to_string(std::llround(now)) + "\t0\n";
-        }
-    }
-    return log;
+    testing_support::Hand hand;
+    hand.wpm = 20;
+    hand.unevenness = 0.2;
+    hand.setSpace = {spacedMark, units};
+    return testing_support::KeyByHand(text, hand).log;
 }
 
 TEST(AnalysisTest, AGapInDoubtIsSettledByTheWordsAroundIt) {

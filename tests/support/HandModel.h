@@ -3,14 +3,17 @@
 
 #pragma once
 
-// A seeded model of a human hand on a straight key, for the benchmarks that
-// need keying logs with the faults of real sending.
+// A seeded model of a human hand on a straight key. The benchmarks key their
+// corpora with the faults of real sending drawn from it; the tests key
+// exact rhythms with it (a unit that follows a function of time, an uneven
+// hand, one space set by hand), so both read logs made the same way.
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
 
-namespace bench {
+namespace testing_support {
 
 // Uniform and normal numbers drawn from the raw 64-bit engine by hand: the
 // standard library's distributions differ between implementations, and the
@@ -42,6 +45,24 @@ struct Hand {
     Drift drift = Drift::None;
     double wavePhase = 0;    // radians, for Drift::Wave
     double bounceChance = 0; // that a mark starts with a 1-3 ms bounce
+
+    // Rhythms a test sets exactly instead of drawing them.
+    //
+    // Instead of the drift: the unit in ms at a moment of the log, asked as
+    // each mark and space starts. Farnsworth spacing and weighting scale
+    // with it as they do with the nominal unit.
+    std::function<double(double atMs)> unitMsAt;
+    // Every mark and every space alternately this share short and long, the
+    // first of each short; marks and spaces are counted apart.
+    double unevenness = 0;
+    // The space before one mark (counted from 0 across the text) this many
+    // units long, whatever its kind: a length the hand's rhythm leaves
+    // alone, so it takes no turn in the unevenness either.
+    struct SetSpace {
+        int beforeMark = -1; // none
+        double units = 0;
+    };
+    SetSpace setSpace;
 };
 
 struct KeyedLog {
@@ -59,7 +80,11 @@ struct KeyedLog {
 // The spacing unit at the nominal speed, as fist::SynthesizeLog stretches it.
 double NominalSpacingUnitMs(const Hand& hand);
 
-// Keys a text (what fist::KeyedSymbols makes of it) as the hand would.
+// Keys a text (what fist::KeyedSymbols makes of it) as the hand would. Every
+// mark and space lasts whole milliseconds, at least one.
 KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random);
 
-} // namespace bench
+// The same with a fixed seed: a test's hand keys the same log on every run.
+KeyedLog KeyByHand(std::string_view text, const Hand& hand);
+
+} // namespace testing_support

@@ -3,11 +3,33 @@
 
 #pragma once
 
-#include "fist/Classes.h"
+#include "fist/DurationClusters.h"
+#include "fist/MorseTiming.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace fist {
+
+// The decoder weighs lengths on a log scale, where a hand's error is a share
+// of what it keys; the standard timing's steps on that scale.
+inline const double kLogDahOverDit = std::log(timing::kDahUnits / timing::kDitUnits);
+inline const double kLogCharacterOverElementSpace =
+    std::log(timing::kCharacterSpaceUnits / timing::kElementSpaceUnits);
+inline const double kLogWordOverCharacterSpace =
+    std::log(timing::kWordSpaceUnits / timing::kCharacterSpaceUnits);
+inline const double kLogWordOverElementSpace =
+    std::log(timing::kWordSpaceUnits / timing::kElementSpaceUnits);
+
+// A space of at least this many dits is a gap between characters or words,
+// not a space within a character.
+inline constexpr double kLeastGapDits = 2;
+
+// A length in ms on the decoder's log scale (a zero length as 1 ms).
+inline double LogLength(std::int64_t ms) {
+    return std::log(static_cast<double>(std::max<std::int64_t>(ms, 1)));
+}
 
 // A mark as the decoder sees it: where it lies, its length on a log scale,
 // and the sender's dit and dah:dit ratio as tracked there.
@@ -17,7 +39,7 @@ struct Mark {
     double x;        // log length
     double unit;     // tracked log dit length here
     double ratio;    // tracked log dah:dit ratio here
-    bool breakAfter; // the segment ends after this mark
+    bool breakAfter; // the keying breaks after this mark: its segment ends, or a pause
     int fromLine;    // the log lines of its key-down and key-up
     int toLine;
     int segment;
@@ -31,8 +53,8 @@ struct Space {
 
 // The classes the word decoder weighs marks and spaces against.
 struct Model {
-    LogClass dit, dah;
-    LogClass element, character, word;
+    DurationClass dit, dah;
+    DurationClass element, character, word;
     // How often each kind of space occurs in this log (log shares): an
     // unclear space is likelier the kind there is more of.
     double elementShare = 0, characterShare = 0, wordShare = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "fist/Classes.h"
+#include "fist/DurationClusters.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,7 @@ namespace fist {
 
 namespace {
 
-std::size_t Nearest(const std::vector<LogClass>& classes, double x) {
+std::size_t Nearest(const std::vector<DurationClass>& classes, double x) {
     std::size_t best = 0;
     for (std::size_t k = 1; k < classes.size(); ++k) {
         if (std::abs(x - classes[k].centre) < std::abs(x - classes[best].centre))
@@ -21,8 +21,8 @@ std::size_t Nearest(const std::vector<LogClass>& classes, double x) {
 
 } // namespace
 
-double FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes, double floor,
-                  int iterations) {
+double ClusterDurations(const std::vector<double>& values, std::vector<DurationClass>& classes,
+                        double floor, int iterations) {
     if (classes.empty())
         return 0;
     std::vector<double> sum(classes.size()), squares(classes.size());

@@ -12,9 +12,9 @@ namespace fist {
 // to the centre. A hand's error grows with what it keys (a dah wanders three
 // times as far as a dit), so a class is a normal whose width is a share of
 // its length.
-struct LogClass {
-    LogClass() = default;
-    LogClass(double centre, double spread) : centre(centre) { SetSpread(spread); }
+struct DurationClass {
+    DurationClass() = default;
+    DurationClass(double centre, double spread) : centre(centre) { SetSpread(spread); }
 
     double centre = 0;
 
@@ -43,7 +43,7 @@ private:
 // loses all its members keeps its centre. Spreads (relative) come from the
 // members, never below floor.
 // Returns the sum of squared distances of the values to their centres.
-double FitClasses(const std::vector<double>& values, std::vector<LogClass>& classes,
-                  double floor = 0.05, int iterations = 30);
+double ClusterDurations(const std::vector<double>& values, std::vector<DurationClass>& classes,
+                        double floor = 0.05, int iterations = 30);
 
 } // namespace fist

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "HandModel.h"
+#include "support/HandModel.h"
 
 #include "fist/Morse.h"
+#include "fist/MorseTiming.h"
 #include "log/KeyingLog.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-namespace bench {
+namespace testing_support {
 
 int Random::Integer(int low, int high) {
     const auto span = static_cast<double>(high - low + 1);
@@ -44,23 +45,36 @@ double DriftFactor(const Hand& hand, double progress) {
     return 1;
 }
 
+// The lengths of the marks and spaces at one unit, in ms.
+struct Lengths {
+    double unit, dit, dah, elementSpace, charSpace, wordSpace;
+};
+
 } // namespace
 
 double NominalSpacingUnitMs(const Hand& hand) {
-    if (hand.farnsworthWpm <= 0 || hand.farnsworthWpm >= hand.wpm)
-        return 1200 / hand.wpm;
-    // The 19 units of spacing in a standard word take what the lower overall
-    // speed leaves after its 31 units of characters.
-    const double s = hand.farnsworthWpm;
-    return 1000 * (60 * hand.wpm - 37.2 * s) / (s * hand.wpm) / 19;
+    return fist::timing::SpacingUnitMs(hand.wpm, hand.farnsworthWpm);
 }
 
 KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
     KeyedLog keyed;
     const std::vector<std::string> symbols = fist::KeyedSymbols(text);
-    const double nominalUnit = 1200 / hand.wpm;
+    const double nominalUnit = fist::timing::UnitMs(hand.wpm);
     const double weight = hand.weightPct / 100;
     const double spacingUnit = NominalSpacingUnitMs(hand);
+    // Every length at a unit this many times the nominal one.
+    const auto lengthsAt = [&](double factor) {
+        Lengths lengths;
+        lengths.unit = nominalUnit * factor;
+        // Weighting moves time from every space to every mark.
+        lengths.dit = 2 * lengths.unit * weight;
+        const double shift = lengths.dit - lengths.unit;
+        lengths.dah = lengths.dit * hand.dahDitRatio;
+        lengths.elementSpace = lengths.unit - shift;
+        lengths.charSpace = fist::timing::kCharacterSpaceUnits * spacingUnit * factor - shift;
+        lengths.wordSpace = fist::timing::kWordSpaceUnits * spacingUnit * factor - shift;
+        return lengths;
+    };
 
     std::int64_t now = 0;
     const auto line = [&](int state) {
@@ -73,8 +87,18 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
         const double scaled = ms * (1 + hand.jitter * random.Normal());
         return std::max<std::int64_t>(1, std::llround(scaled));
     };
-    double factorSum = 0;
+    const auto uneven = [&](int count) {
+        return count % 2 ? 1 + hand.unevenness : 1 - hand.unevenness;
+    };
     int marks = 0;
+    int unevenSpaces = 0;
+    // The space before the next mark, as the hand means it.
+    const auto space = [&](double ideal, double unit) {
+        if (marks == hand.setSpace.beforeMark)
+            return hand.setSpace.units * unit;
+        return ideal * uneven(unevenSpaces++);
+    };
+    double factorSum = 0;
     double ditSum = 0, dahSum = 0; // in nominal lengths: drift divided out
     int dits = 0, dahs = 0;
     bool first = true;
@@ -85,25 +109,27 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
             wordGap = true;
             continue;
         }
-        const double factor = DriftFactor(hand, static_cast<double>(index) / last);
-        const double unit = nominalUnit * factor;
-        // Weighting moves time from every space to every mark.
-        const double dit = 2 * unit * weight;
-        const double shift = dit - unit;
-        const double dah = dit * hand.dahDitRatio;
-        const double elementSpace = unit - shift;
-        const double charSpace = 3 * spacingUnit * factor - shift;
-        const double wordSpace = 7 * spacingUnit * factor - shift;
-        if (!first)
-            now += jittered(wordGap ? wordSpace : charSpace);
+        const double drift = DriftFactor(hand, static_cast<double>(index) / last);
+        const auto factorNow = [&] {
+            return hand.unitMsAt ? hand.unitMsAt(static_cast<double>(now)) / nominalUnit : drift;
+        };
+        if (!first) {
+            const Lengths lengths = lengthsAt(factorNow());
+            now += jittered(space(wordGap ? lengths.wordSpace : lengths.charSpace, lengths.unit));
+        }
         first = false;
         wordGap = false;
         const std::string_view pattern = fist::PatternOf(symbols[index]);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
-            if (i > 0)
-                now += jittered(elementSpace);
+            if (i > 0) {
+                const Lengths lengths = lengthsAt(factorNow());
+                now += jittered(space(lengths.elementSpace, lengths.unit));
+            }
+            const double factor = factorNow();
+            const Lengths lengths = lengthsAt(factor);
             const bool isDah = pattern[i] == '-';
-            const std::int64_t length = jittered(isDah ? dah : dit);
+            const std::int64_t length =
+                jittered((isDah ? lengths.dah : lengths.dit) * uneven(marks));
             (isDah ? dahSum : ditSum) += static_cast<double>(length) / factor;
             ++(isDah ? dahs : dits);
             // Drawn for every mark, so that a bounce never moves the draws after it.
@@ -133,4 +159,10 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
     return keyed;
 }
 
-} // namespace bench
+KeyedLog KeyByHand(std::string_view text, const Hand& hand) {
+    constexpr std::uint64_t kTestSeed = 1;
+    Random random(kTestSeed);
+    return KeyByHand(text, hand, random);
+}
+
+} // namespace testing_support

@@ -5,6 +5,8 @@
 #include "analysisview/CharacterTable.h"
 #include "analysisview/KeyChart.h"
 #include "analysisview/SummaryPanel.h"
+#include "fist/Analysis.h"
+#include "fist/FigureTable.h"
 #include "fist/Synthesis.h"
 #include "log/TextLog.h"
 #include "ui/MainWindowFixture.h"
@@ -72,6 +74,10 @@ TEST_F(AnalysisWindowTest, TheKeyChartDrawsEachMarkWhereItWasKeyed) {
     const std::string log = Paris();
     analysisview::AnalysisWindow& analysis = ShowAnalysisOf(log);
     EXPECT_EQ(analysis.summary->DecodedText(), "PARIS");
+    // The summary shows the figures of the report's table, as it words them.
+    for (const fist::Figure& figure : fist::FigureTable(fist::Analyze(keylog::TextLog(log))))
+        EXPECT_EQ(analysis.summary->ValueOf(QString::fromStdString(figure.label)).toStdString(),
+                  figure.ValueText());
     analysisview::KeyChart& chart = *analysis.keyChart;
     chart.SetView(-100, 2700);
     const QImage image = chart.grab().toImage();
