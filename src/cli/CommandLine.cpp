@@ -3,11 +3,13 @@
 
 #include "cli/CommandLine.h"
 
+#include "cli/DrillCommand.h"
 #include "cli/InputFile.h"
 #include "cli/NumberOption.h"
 #include "cli/Output.h"
 #include "cli/RenderCommand.h"
 #include "cli/Report.h"
+#include "cli/ScoreCommand.h"
 #include "fist/Analysis.h"
 #include "fist/Synthesis.h"
 #include "log/KeyingLog.h"
@@ -33,7 +35,7 @@ constexpr const char* kVersion =
     "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
     "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
-const char* const kSubcommands[] = {"decode", "analyze", "synth", "render"};
+const char* const kSubcommands[] = {"decode", "analyze", "synth", "render", "drill", "score"};
 
 // Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
 int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
@@ -107,6 +109,12 @@ int RunTool(int argc, char** argv) {
     RenderRequest rendering;
     auto* render = AddRenderCommand(app, rendering);
 
+    DrillRequest drilling;
+    auto* drill = AddDrillCommand(app, drilling);
+
+    ScoreRequest scoring;
+    auto* score = AddScoreCommand(app, scoring);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -166,6 +174,10 @@ int RunTool(int argc, char** argv) {
     }
     if (*render)
         return RunRender(rendering);
+    if (*drill)
+        return RunDrill(drilling);
+    if (*score)
+        return RunScore(scoring);
     return 2;
 }
 

@@ -12,6 +12,7 @@
 #include "support/FilePermissionsApply.h"
 #include "support/HandModel.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,13 +30,10 @@
 
 namespace {
 
-using namespace std::string_literals;
+using testing_support::RunTool;
+using testing_support::ToolOutcome;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using namespace std::string_literals;
 
 // Standard output on a device that takes nothing, as /dev/full.
 class FullDevice : public std::streambuf {
@@ -50,21 +48,6 @@ private:
         return -1;
     }
 };
-
-Outcome RunTool(std::vector<std::string> arguments, std::streambuf* output = nullptr) {
-    arguments.insert(arguments.begin(), "tappolog");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    std::ostringstream out, err;
-    std::streambuf* oldOut = std::cout.rdbuf(output ? output : out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-    const int status = cli::Run(static_cast<int>(argv.size()), argv.data());
-    std::cout.rdbuf(oldOut);
-    std::cout.clear();
-    std::cerr.rdbuf(oldErr);
-    return {status, out.str(), err.str()};
-}
 
 std::string Shown(const std::vector<std::string>& arguments) {
     std::string shown;
@@ -99,9 +82,9 @@ TEST_F(CommandLineTest, WhatTheArgumentsAskFor) {
 }
 
 TEST_F(CommandLineTest, SynthThenDecodeGivesTheTextBack) {
-    const Outcome synth = RunTool({"synth", "--wpm", "25", "cq de dl1abc <ar>"});
+    const ToolOutcome synth = RunTool({"synth", "--wpm", "25", "cq de dl1abc <ar>"});
     ASSERT_EQ(synth.status, 0) << synth.err;
-    const Outcome decoded = RunTool({"decode", Write("cq.log", synth.out)});
+    const ToolOutcome decoded = RunTool({"decode", Write("cq.log", synth.out)});
     EXPECT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(decoded.out, "CQ DE DL1ABC <AR>\n");
     EXPECT_EQ(decoded.err, "");
@@ -109,11 +92,11 @@ TEST_F(CommandLineTest, SynthThenDecodeGivesTheTextBack) {
 
 TEST_F(CommandLineTest, AnalyzeReportsAndItsJsonHasEveryKeyTyped) {
     const std::string log = Write("paris.log", fist::SynthesizeLog("PARIS PARIS PARIS", {}));
-    const Outcome report = RunTool({"analyze", log});
+    const ToolOutcome report = RunTool({"analyze", log});
     EXPECT_EQ(report.status, 0);
     EXPECT_NE(report.out.find("20.0 WPM"), std::string::npos) << report.out;
 
-    const Outcome json = RunTool({"analyze", log, "--json"});
+    const ToolOutcome json = RunTool({"analyze", log, "--json"});
     ASSERT_EQ(json.status, 0);
     const nlohmann::json object = nlohmann::json::parse(json.out);
     for (const char* key :
@@ -145,7 +128,7 @@ TEST_F(CommandLineTest, TheReportAndTheJsonShowEveryFigureOfTheTable) {
     options.weightPct = 56;
     const std::string text = fist::SynthesizeLog("CQ CQ DE DL1ABC K", options);
     const std::string log = Write("cq.log", text);
-    const Outcome report = RunTool({"analyze", log});
+    const ToolOutcome report = RunTool({"analyze", log});
     ASSERT_EQ(report.status, 0);
     const nlohmann::json object = nlohmann::json::parse(RunTool({"analyze", log, "--json"}).out);
     const std::vector<fist::Figure> figures =
@@ -173,7 +156,7 @@ TEST_F(CommandLineTest, TheWeakestAreTheFiveCharactersKeyedFarthestFromTheIdeal)
     testing_support::Random random(0x7765'616b);
     const std::string log =
         testing_support::KeyByHand("THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG", hand, random).log;
-    const Outcome json = RunTool({"analyze", Write("fox.log", log), "--json"});
+    const ToolOutcome json = RunTool({"analyze", Write("fox.log", log), "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json object = nlohmann::json::parse(json.out);
 
@@ -235,7 +218,7 @@ TEST_F(CommandLineTest, ExitStatusAndMessageForEveryKindOfBadInput) {
     };
     const testing_support::FilePermissionsApply asAUser;
     for (const Case& c : cases) {
-        const Outcome outcome = RunTool(c.arguments);
+        const ToolOutcome outcome = RunTool(c.arguments);
         const std::string shown = Shown(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << shown;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << shown << ": " << outcome.err;
@@ -261,7 +244,7 @@ TEST_F(CommandLineTest, ANumberOptionTakesOnlyAFiniteNumberInItsRange) {
     };
     for (const Case& c : refused) {
         const std::vector<std::string> arguments = {"synth", c.option, c.value, "E"};
-        const Outcome outcome = RunTool(arguments);
+        const ToolOutcome outcome = RunTool(arguments);
         EXPECT_EQ(outcome.status, 2) << Shown(arguments);
         EXPECT_EQ(outcome.err.rfind("tappolog: " + c.option + ": " + c.value, 0), 0u)
             << outcome.err;
@@ -287,7 +270,7 @@ TEST_F(CommandLineTest, TheToolsReadWhatTheWindowOpens) {
         crlf += line + "\r\n";
         cr += line + '\r';
     }
-    const Outcome plain = RunTool({"analyze", "--json", Write("plain.log", log)});
+    const ToolOutcome plain = RunTool({"analyze", "--json", Write("plain.log", log)});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::string files[] = {
         Write("bom.log", "\xef\xbb\xbf" + log),
@@ -295,18 +278,18 @@ TEST_F(CommandLineTest, TheToolsReadWhatTheWindowOpens) {
         Write("cr.log", cr),
     };
     for (const std::string& file : files) {
-        const Outcome analysed = RunTool({"analyze", "--json", file});
+        const ToolOutcome analysed = RunTool({"analyze", "--json", file});
         EXPECT_EQ(analysed.status, 0) << file << ": " << analysed.err;
         EXPECT_EQ(analysed.out, plain.out) << file;
     }
 }
 
 TEST_F(CommandLineTest, SynthTakesItsTextFromAFileAsFromTheCommandLine) {
-    const Outcome direct = RunTool({"synth", "--wpm", "25", "cq cq de dl1abc <ar>"});
+    const ToolOutcome direct = RunTool({"synth", "--wpm", "25", "cq cq de dl1abc <ar>"});
     ASSERT_EQ(direct.status, 0);
     const std::string file = Write("cq.txt", "\xef\xbb\xbf"
                                              "cq cq\r\nde dl1abc\r\n<ar>\r\n");
-    const Outcome fromFile = RunTool({"synth", "--wpm", "25", "--text-file", file});
+    const ToolOutcome fromFile = RunTool({"synth", "--wpm", "25", "--text-file", file});
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, direct.out);
 }
@@ -315,12 +298,12 @@ TEST_F(CommandLineTest, SynthRefusesATextWhoseTimesALogCannotHold) {
     // 22 units a character: at 1 WPM, 2.6 * 10^9 ms, past the 2^31 ms a log
     // line's time holds; at 2 WPM half of that, which fits.
     const std::string file = Write("zeros.txt", std::string(100'000, '0'));
-    const Outcome tooLong = RunTool({"synth", "--wpm", "1", "--text-file", file});
+    const ToolOutcome tooLong = RunTool({"synth", "--wpm", "1", "--text-file", file});
     EXPECT_EQ(tooLong.status, 2);
     EXPECT_NE(tooLong.err.find("the text is too long"), std::string::npos) << tooLong.err;
     EXPECT_EQ(tooLong.out, "");
 
-    const Outcome fits = RunTool({"synth", "--wpm", "2", "--text-file", file});
+    const ToolOutcome fits = RunTool({"synth", "--wpm", "2", "--text-file", file});
     ASSERT_EQ(fits.status, 0) << fits.err;
     const std::string last = fits.out.substr(fits.out.rfind('\n', fits.out.size() - 2) + 1);
     EXPECT_EQ(last, std::to_string((100'000 * 22 - 3) * 600) + "\t0\n")
@@ -335,7 +318,7 @@ TEST_F(CommandLineTest, ResultsThatCannotBeWrittenAreFailures) {
     };
     for (const auto& arguments : printing) {
         FullDevice full;
-        const Outcome outcome = RunTool(arguments, &full);
+        const ToolOutcome outcome = RunTool(arguments, &full);
         EXPECT_EQ(outcome.status, 2) << Shown(arguments);
         EXPECT_EQ(outcome.err, "tappolog: cannot write standard output: No space left on device\n")
             << Shown(arguments);
@@ -343,11 +326,11 @@ TEST_F(CommandLineTest, ResultsThatCannotBeWrittenAreFailures) {
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {
-    const Outcome help = RunTool({"--help"});
+    const ToolOutcome help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"decode", "analyze", "synth", "render"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
-    const Outcome version = RunTool({"--version"});
+    const ToolOutcome version = RunTool({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tappolog ", 0), 0u);
     EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos) << version.out;

@@ -8,6 +8,7 @@
 #include "render/SoundFile.h"
 #include "support/FileSizeCap.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,11 @@
 
 namespace {
 
+using testing_support::RunTool;
+using testing_support::ToolOutcome;
+
 using testing_support::FileSizeCap;
 using testing_support::TempDir;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "tappolog");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    std::ostringstream out, err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-    const int status = cli::Run(static_cast<int>(argv.size()), argv.data());
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    return {status, out.str(), err.str()};
-}
 
 // A log of one short tone and another that ends at lastMs.
 std::string LogEndingAt(std::int64_t lastMs) {
@@ -67,7 +51,7 @@ protected:
     TempDir Dir;
 };
 
-void ExpectOneLine(const Outcome& outcome) {
+void ExpectOneLine(const ToolOutcome& outcome) {
     EXPECT_EQ(outcome.err.rfind("tappolog: ", 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
     EXPECT_EQ(outcome.out, "");
@@ -92,7 +76,7 @@ TEST_F(RenderCommandTest, ARateItCannotWriteIsAUsageErrorAboutTheRate) {
         SCOPED_TRACE(std::string(c.rate) + " Hz to " + c.target);
         if (render::SoundFormatFor(c.target, render::kDefaultRate) == 0)
             continue; // this library writes no such file
-        const Outcome outcome =
+        const ToolOutcome outcome =
             RunTool({"render", log, "-o", Dir.Path(c.target), "--rate", c.rate});
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
@@ -124,14 +108,14 @@ TEST_F(RenderCommandTest, ASoundLongerThanTheLimitIsRefusedUpFrontSayingHowLong)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
         const FileSizeCap cap;
-        const Outcome outcome = RunTool(c.arguments);
+        const ToolOutcome outcome = RunTool(c.arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err, c.message);
         EXPECT_EQ(Dir.Entries(), 3u) << "the logs alone";
     }
 
     // Raised, the same limit lets the log through.
-    const Outcome written = RunTool({"render", fiveSeconds, "-o", out, "--max-hours", "0.01"});
+    const ToolOutcome written = RunTool({"render", fiveSeconds, "-o", out, "--max-hours", "0.01"});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(Dir.Read("out.wav").substr(0, 4), "RIFF");
 }
@@ -145,7 +129,7 @@ TEST_F(RenderCommandTest, AWavThatWouldNotFitTheDiskIsRefusedUpFront) {
     const std::string stray = Write("stray.log", "0\t1\n2147483647\t0\n");
     const std::string out = Dir.Path("out.wav");
     const FileSizeCap cap;
-    const Outcome outcome =
+    const ToolOutcome outcome =
         RunTool({"render", stray, "-o", out, "--rate", "96000", "--max-hours", "1000"});
     EXPECT_EQ(outcome.status, 2);
     const std::string says =
@@ -160,7 +144,7 @@ TEST_F(RenderCommandTest, TheLimitMustBeAFiniteNumberOfHoursAboveZero) {
     const std::string log = Write("in.log", LogEndingAt(1000));
     for (const char* hours : {"0", "-1", "nan", "inf", "-inf", "1e999", "abc", "", "12h"}) {
         SCOPED_TRACE(std::string("--max-hours '") + hours + "'");
-        const Outcome outcome =
+        const ToolOutcome outcome =
             RunTool({"render", log, "-o", Dir.Path("out.wav"), "--max-hours", hours});
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.rfind("tappolog: --max-hours: ", 0), 0u) << outcome.err;
@@ -168,7 +152,7 @@ TEST_F(RenderCommandTest, TheLimitMustBeAFiniteNumberOfHoursAboveZero) {
         ExpectOneLine(outcome);
         EXPECT_FALSE(Dir.Exists("out.wav"));
     }
-    const Outcome help = RunTool({"render", "--help"});
+    const ToolOutcome help = RunTool({"render", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-hours"), std::string::npos) << help.out;
 }
@@ -188,8 +172,8 @@ void (*HandlerOf(int signal))(int) {
 // Runs the render tool while another thread sends the process signal as soon
 // as the tool's temporary file shows in the target's folder. Returns the
 // outcome and whether the signal was sent.
-std::pair<Outcome, bool> RenderAndSignal(const TempDir& dir, std::vector<std::string> arguments,
-                                         int signal) {
+std::pair<ToolOutcome, bool> RenderAndSignal(const TempDir& dir, std::vector<std::string> arguments,
+                                             int signal) {
     const std::size_t before = dir.Entries();
     std::atomic<bool> finished{false};
     std::atomic<bool> sent{false};
@@ -203,7 +187,7 @@ std::pair<Outcome, bool> RenderAndSignal(const TempDir& dir, std::vector<std::st
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    const Outcome outcome = RunTool(std::move(arguments));
+    const ToolOutcome outcome = RunTool(std::move(arguments));
     finished = true;
     sender.join();
     return {outcome, sent.load()};

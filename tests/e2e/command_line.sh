@@ -77,4 +77,14 @@ head -c $((16 << 20)) /dev/zero | tr '\0' '5' >"$work/fives.txt"
     ulimit -v $((256 << 10))
     expect_exit 2 "tappolog: out of memory" run synth --wpm 200 --text-file "$work/fives.txt" >/dev/null
 )
+# Practice: a drill keyed ideally scores every character right; a keying
+# with a word left out names it.
+run drill --kind qso --length 40 --seed 3 >"$work/drill.txt"
+run synth --text-file "$work/drill.txt" >"$work/drill.log"
+run score "$work/drill.log" --text-file "$work/drill.txt" | grep -q '^Accuracy: *100.0 %'
+run synth "cq cq dl1abc k" >"$work/skipped.log"
+run score "$work/skipped.log" --text "cq cq de dl1abc k" | grep -q '^  DE missed$'
+printf "0\t0\n" >"$work/empty.log"
+expect_exit 1 "holds no key-down interval" run score "$work/empty.log" --text "cq"
+
 echo "command line: all checks passed"

@@ -14,11 +14,6 @@
 
 namespace testing_support {
 
-int Random::Integer(int low, int high) {
-    const auto span = static_cast<double>(high - low + 1);
-    return low + std::min(high - low, static_cast<int>(Uniform() * span));
-}
-
 double Random::Normal() {
     // Box-Muller; 1 - Uniform() is never 0, so the logarithm is finite.
     const double radius = std::sqrt(-2 * std::log(1 - Uniform()));

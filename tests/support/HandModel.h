@@ -7,6 +7,8 @@
 // corpora with the faults of real sending drawn from it; the tests key
 // exact rhythms with it (a unit that follows a function of time, an uneven
 // hand, one space set by hand), so both read logs made the same way.
+#include "practice/SeededRandom.h"
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -15,20 +17,14 @@
 
 namespace testing_support {
 
-// Uniform and normal numbers drawn from the raw 64-bit engine by hand: the
-// standard library's distributions differ between implementations, and the
-// figures must not.
-class Random {
+// The drills' seeded numbers, drawn by hand so that the figures are the same
+// on every machine, and normal ones besides.
+class Random : public practice::SeededRandom {
 public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-    double Uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    using SeededRandom::SeededRandom;
+    using SeededRandom::Uniform;
     double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
-    int Integer(int low, int high); // low..high, both included
-    bool Chance(double probability) { return Uniform() < probability; }
     double Normal();
-
-private:
-    std::mt19937_64 engine_;
 };
 
 // How the speed wanders over the text: the unit goes from 0.77 to 1.3 times

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "cli/ScoreCommand.h"
+
+#include "cli/InputFile.h"
+#include "cli/Output.h"
+#include "log/TextLog.h"
+#include "practice/Scorer.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+// Figures to the hundredth: more is noise in a hand's timing.
+double Rounded(double value) {
+    return std::round(value * 100) / 100;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+nlohmann::json JsonScore(const practice::Score& score) {
+    nlohmann::json report;
+    report["target"] = score.target;
+    report["keyed_text"] = score.keyedText;
+    report["accuracy_pct"] = Rounded(score.accuracyPct);
+    report["keyed_characters"] = score.keyedCharacters;
+    report["wpm"] = Rounded(score.wpm);
+    report["effective_wpm"] = Rounded(score.effectiveWpm);
+    report["timing_error_units"] = {{"mean", Rounded(score.meanTimingErrorUnits)},
+                                    {"worst", Rounded(score.worstTimingErrorUnits)}};
+    nlohmann::json errors = nlohmann::json::array();
+    for (const practice::ScoringError& error : score.errors)
+        errors.push_back({{"index", error.index},
+                          {"expected", error.expected},
+                          {"keyed", error.keyed},
+                          {"kind", practice::FaultName(error.kind)},
+                          {"cause", error.cause},
+                          {"measured_units", Rounded(error.measuredUnits)},
+                          {"ideal_units", Rounded(error.idealUnits)},
+                          {"first_line", error.firstLine},
+                          {"last_line", error.lastLine}});
+    report["errors"] = std::move(errors);
+    nlohmann::json characters = nlohmann::json::array();
+    for (const practice::CharacterTally& tally : score.perCharacter)
+        characters.push_back({{"char", tally.text},
+                              {"count", tally.count},
+                              {"right", tally.right},
+                              {"mean_error_units", Rounded(tally.meanErrorUnits)}});
+    report["characters"] = std::move(characters);
+    report["most_often_wrong"] = score.mostOftenWrong;
+    return report;
+}
+
+std::string ReadableScore(const practice::Score& score) {
+    int right = 0;
+    for (const practice::ScoredCharacter& character : score.characters)
+        right += character.verdict == practice::Verdict::Right;
+    std::string report;
+    report += "Text:             " + score.target + "\n";
+    report += "Keyed:            " + score.keyedText + "\n";
+    report += "Accuracy:         " + Fixed(score.accuracyPct, 1) + " % (" + std::to_string(right) +
+              " of " + std::to_string(score.characters.size()) + " characters right, " +
+              std::to_string(score.keyedCharacters) + " keyed)\n";
+    report += "Speed:            " + Fixed(score.wpm, 1) + " WPM\n";
+    report += "Effective speed:  " + Fixed(score.effectiveWpm, 1) + " WPM\n";
+    report += "Timing error:     " + Fixed(score.meanTimingErrorUnits, 2) + " units, worst " +
+              Fixed(score.worstTimingErrorUnits, 2) + " units\n";
+    report += score.errors.empty() ? "Errors:           none\n" : "Errors:\n";
+    for (const practice::ScoringError& error : score.errors)
+        report += "  " + error.cause + "\n";
+    if (!score.mostOftenWrong.empty()) {
+        report += "Most often wrong:";
+        for (const std::string& text : score.mostOftenWrong)
+            report += " " + text;
+        report += "\n";
+    }
+    return report;
+}
+
+} // namespace
+
+CLI::App* AddScoreCommand(CLI::App& app, ScoreRequest& request) {
+    auto* score = app.add_subcommand(
+        "score", "Score a keying log against the text it meant to key: each error and its cause");
+    score->add_option("FILE", request.input, "Keying log, - for standard input")->required();
+    auto* text = score->add_option("--text", request.text,
+                                   "The text keyed; prosigns in angle brackets: <AR>");
+    score
+        ->add_option("--text-file", request.textFile,
+                     "Read the text from a file instead, - for standard input")
+        ->excludes(text);
+    score->add_flag("--json", request.json, "One JSON object instead of the report");
+    score->callback([score, &request] {
+        request.textGiven = score->count("--text") > 0;
+        request.textFileGiven = score->count("--text-file") > 0;
+    });
+    return score;
+}
+
+int RunScore(const ScoreRequest& request) {
+    if (!request.textGiven && !request.textFileGiven)
+        return Fail(2, "score needs --text or --text-file (see tappolog --help)");
+    if (request.textFileGiven && request.textFile == "-" && request.input == "-")
+        return Fail(2, "the log and the text cannot both come from standard input");
+    std::error_code error;
+    std::optional<std::string> log = ReadInput(request.input, error);
+    if (!log)
+        return Fail(2, "cannot read " + request.input + ": " + error.message());
+    std::string text = request.text;
+    if (request.textFileGiven) {
+        std::optional<std::string> fileText = ReadInput(request.textFile, error);
+        if (!fileText)
+            return Fail(2, "cannot read " + request.textFile + ": " + error.message());
+        text = std::move(*fileText);
+    }
+    const practice::Score score = practice::ScoreKeying(keylog::TextLog(std::move(*log)), text);
+    if (score.characters.empty())
+        return Fail(1, "the text holds nothing to key");
+    if (score.marks == 0)
+        return Fail(1, request.input + " holds no key-down interval");
+    if (request.json)
+        std::cout << JsonScore(score).dump(2) << '\n';
+    else
+        std::cout << ReadableScore(score);
+    return FinishOutput(0);
+}
+
+} // namespace cli
