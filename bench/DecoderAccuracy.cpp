@@ -17,6 +17,7 @@
 // prints the engine's worst line in each condition.
 #include "ErrorRate.h"
 #include "Figures.h"
+#include "HandCorpus.h"
 #include "support/HandModel.h"
 
 #include "fist/Analysis.h"
@@ -36,8 +37,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,17 +44,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct CorpusSet {
-    const char* name;
-    const char* file;
-    std::array<std::uint64_t, 3> seeds; // each text is keyed once per seed
-};
-
-const CorpusSet kSets[] = {
-    {"tuning", "tuning.txt", {0x7475'6e65, 0x7475'6e66, 0x7475'6e67}},
-    {"report", "report.txt", {0x7265'706f, 0x7265'7070, 0x7265'7071}},
-};
+using bench::DrawHand;
+using bench::kBounceChance;
+using bench::kFarnsworthShare;
+using bench::Mix;
 
 struct Condition {
     const char* label;
@@ -75,59 +67,6 @@ const Condition kConditions[] = {
     {"jitter 20%, drift", 0.20, true, false}, {"jitter 30%", 0.30, false, false},
     {"jitter 30%, drift", 0.30, true, false}, {"short logs, pauses", 0.10, false, false, true},
 };
-
-constexpr double kBounceChance = 0.03;
-constexpr double kFarnsworthShare = 0.3;
-
-// Seeds for independent streams from one set seed (splitmix64).
-std::uint64_t Mix(std::uint64_t seed, std::uint64_t a, std::uint64_t b) {
-    std::uint64_t z = seed + 0x9e37'79b9'7f4a'7c15ULL * (a * 0x1'0000'0001ULL + b + 1);
-    z = (z ^ (z >> 30)) * 0xbf58'476d'1ce4'e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d0'49bb'1331'11ebULL;
-    return z ^ (z >> 31);
-}
-
-std::vector<std::string> ReadTexts(const std::string& path) {
-    std::ifstream file(path);
-    std::vector<std::string> texts;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            texts.push_back(line);
-    }
-    return texts;
-}
-
-// A corpus line must key as written and read back as written: a character
-// without a code, or one that reads as a prosign ("+" is <AR>), would count
-// against every decoder.
-bool KeysAsWritten(const std::string& text) {
-    const std::vector<std::string> keyed = fist::KeyedSymbols(text);
-    if (keyed != bench::Symbols(text))
-        return false;
-    return std::all_of(keyed.begin(), keyed.end(), [](const std::string& symbol) {
-        return symbol == " " || fist::TextOf(fist::PatternOf(symbol)) == symbol;
-    });
-}
-
-// The hand of one text and seed, the same in every condition.
-testing_support::Hand DrawHand(testing_support::Random& random) {
-    testing_support::Hand hand;
-    hand.wpm = random.Uniform(12, 30);
-    if (hand.wpm >= 15 && random.Chance(kFarnsworthShare))
-        hand.farnsworthWpm = hand.wpm * random.Uniform(0.5, 0.8);
-    hand.weightPct = random.Uniform(40, 60);
-    hand.dahDitRatio = random.Uniform(2.5, 4);
-    const testing_support::Drift drifts[] = {testing_support::Drift::SlowingDown,
-                                             testing_support::Drift::SpeedingUp,
-                                             testing_support::Drift::Wave};
-    hand.drift = drifts[random.Integer(0, 2)];
-    hand.wavePhase = random.Uniform(0, 2 * std::numbers::pi);
-    hand.bounceChance = kBounceChance;
-    return hand;
-}
 
 // Keying shapes a user meets on the first day, cut from a corpus text in
 // turn: its first character alone, its first two, its first word alone, the
@@ -362,8 +301,8 @@ double Percent(double part, double whole) {
 int main(int argc, char** argv) {
     const std::string_view setName = argc > 1 ? argv[1] : "report";
     const bool examples = argc > 2 && std::string_view(argv[2]) == "examples";
-    const CorpusSet* set = nullptr;
-    for (const CorpusSet& candidate : kSets) {
+    const bench::CorpusSet* set = nullptr;
+    for (const bench::CorpusSet& candidate : bench::kSets) {
         if (setName == candidate.name)
             set = &candidate;
     }
@@ -372,14 +311,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = std::string(TAPPOLOG_CORPUS_DIR) + "/" + set->file;
-    const std::vector<std::string> texts = ReadTexts(path);
+    const std::vector<std::string> texts = bench::ReadTexts(path);
     if (texts.empty()) {
         std::fprintf(stderr, "no texts in %s\n", path.c_str());
         return 1;
     }
     std::size_t symbolsPerKeying = 0;
     for (const std::string& text : texts) {
-        if (!KeysAsWritten(text)) {
+        if (!bench::KeysAsWritten(text)) {
             std::fprintf(stderr, "%s: this line does not key as written:\n%s\n", path.c_str(),
                          text.c_str());
             return 1;

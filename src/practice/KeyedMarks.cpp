@@ -5,6 +5,7 @@
 
 #include "fist/DecoderModel.h"
 #include "fist/MarkTracking.h"
+#include "fist/ModelLearning.h"
 #include "fist/MorseTiming.h"
 #include "fist/Timeline.h"
 
@@ -14,22 +15,33 @@ namespace practice {
 
 namespace {
 
-// A receiver hears a space of at least this many units as the end of a word:
-// the geometric mean of the character gap (3) and the word gap (7), where a
-// hand's error, a share of what it keys, is as likely either way.
-const double kLeastWordGapUnits =
-    std::sqrt(fist::timing::kCharacterSpaceUnits * fist::timing::kWordSpaceUnits);
+constexpr double kSurelyElementSpaceUnits = 1.6;
 
-Gap ReadGap(double units) {
-    if (units < fist::kLeastGapDits)
+// A space as a receiver who knows this sender hears it: the kind of space
+// whose class, learned from the sender's own keying as the decoder learns
+// it, makes it likeliest. Fixed thresholds in dit units would misread a
+// heavy or light hand, whose gaps the weighting moves against the dit.
+Gap ReadGap(const fist::Model& model, const fist::Space& space, double units) {
+    // Shorter than this no gap is heard, however the sender's classes lie:
+    // a steady hand's narrow classes would otherwise hear a run-together
+    // gap of 1.6 units as a character gap.
+    if (units < kSurelyElementSpaceUnits)
         return Gap::Element;
-    return units < kLeastWordGapUnits ? Gap::Character : Gap::Word;
+    const double element = model.ElementLp(space.y);
+    const double character = model.CharacterLp(space.y);
+    const double word = model.WordLp(space.y);
+    if (element >= character && element >= word)
+        return Gap::Element;
+    return character >= word ? Gap::Character : Gap::Word;
 }
 
 } // namespace
 
 std::vector<KeyedMark> ReadKeyedMarks(const keylog::LogSource& log) {
     const fist::TrackedMarks tracked = fist::TrackMarks(fist::ReadTimeline(log));
+    std::vector<fist::Space> spaces;
+    const fist::Model model =
+        tracked.marks.empty() ? fist::Model{} : fist::LearnModel(tracked, spaces);
     std::vector<KeyedMark> marks;
     marks.reserve(tracked.marks.size());
     for (std::size_t k = 0; k < tracked.marks.size(); ++k) {
@@ -50,7 +62,8 @@ std::vector<KeyedMark> ReadKeyedMarks(const keylog::LogSource& log) {
             const double localUnitMs = std::exp((before.unit + mark.unit) / 2);
             keyed.gapUnits = static_cast<double>(tracked.spaceAfterMs[k - 1]) / localUnitMs;
             // A pause is far beyond any gap: it ends a word whatever its units.
-            keyed.gap = before.breakAfter ? Gap::Word : ReadGap(keyed.gapUnits);
+            keyed.gap =
+                before.breakAfter ? Gap::Word : ReadGap(model, spaces[k - 1], keyed.gapUnits);
         }
         marks.push_back(keyed);
     }

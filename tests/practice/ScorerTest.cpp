@@ -173,6 +173,23 @@ TEST(ScorerTest, AHandThatDriftsAndWanders) {
     EXPECT_GT(score.worstTimingErrorUnits, score.meanTimingErrorUnits);
 }
 
+// Weighting moves every gap against the dit: a heavy hand's character gap
+// is 2.3 dits, a light hand's 4. Its gaps are heard by the classes this
+// sender keys, not by fixed dit counts, so neither reads as a fault.
+TEST(ScorerTest, HeavyAndLightHandsKeyTheirGapsRight) {
+    const std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 73 DE DL1ABC K";
+    for (const double weightPct : {40.0, 60.0}) {
+        testing_support::Hand hand;
+        hand.wpm = 22;
+        hand.weightPct = weightPct;
+        hand.jitter = 0.08;
+        const Score score = ScoreOf(testing_support::KeyByHand(text, hand).log, text);
+        EXPECT_EQ(score.accuracyPct, 100) << weightPct;
+        for (const auto& error : score.errors)
+            ADD_FAILURE() << weightPct << " %: " << error.cause;
+    }
+}
+
 TEST(ScorerTest, WhatLearnersDoBesidesKeyingTheText) {
     using enum Verdict;
     const struct {

@@ -52,8 +52,16 @@ double NominalSpacingUnitMs(const Hand& hand) {
 }
 
 KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
+    std::vector<std::string> patterns = fist::KeyedSymbols(text);
+    for (std::string& symbol : patterns) {
+        if (symbol != " ")
+            symbol = fist::PatternOf(symbol);
+    }
+    return KeyPatterns(patterns, hand, random);
+}
+
+KeyedLog KeyPatterns(const std::vector<std::string>& symbols, const Hand& hand, Random& random) {
     KeyedLog keyed;
-    const std::vector<std::string> symbols = fist::KeyedSymbols(text);
     const double nominalUnit = fist::timing::UnitMs(hand.wpm);
     const double weight = hand.weightPct / 100;
     const double spacingUnit = NominalSpacingUnitMs(hand);
@@ -114,7 +122,7 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random) {
         }
         first = false;
         wordGap = false;
-        const std::string_view pattern = fist::PatternOf(symbols[index]);
+        const std::string_view pattern = symbols[index];
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0) {
                 const Lengths lengths = lengthsAt(factorNow());

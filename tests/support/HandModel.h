@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -82,5 +83,11 @@ KeyedLog KeyByHand(std::string_view text, const Hand& hand, Random& random);
 
 // The same with a fixed seed: a test's hand keys the same log on every run.
 KeyedLog KeyByHand(std::string_view text, const Hand& hand);
+
+// Keys characters given as their elements ("." and "-"; " " is a word
+// space) as the hand would: what KeyByHand keys for a text, and what a bench
+// keys when it puts a slip of the hand into a text (an element too many, a
+// character left out) that no text can spell.
+KeyedLog KeyPatterns(const std::vector<std::string>& patterns, const Hand& hand, Random& random);
 
 } // namespace testing_support
