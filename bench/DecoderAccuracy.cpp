@@ -301,30 +301,15 @@ double Percent(double part, double whole) {
 int main(int argc, char** argv) {
     const std::string_view setName = argc > 1 ? argv[1] : "report";
     const bool examples = argc > 2 && std::string_view(argv[2]) == "examples";
-    const bench::CorpusSet* set = nullptr;
-    for (const bench::CorpusSet& candidate : bench::kSets) {
-        if (setName == candidate.name)
-            set = &candidate;
-    }
-    if (!set) {
-        std::fprintf(stderr, "usage: %s [tuning|report] [examples]\n", argv[0]);
-        return 2;
-    }
-    const std::string path = std::string(TAPPOLOG_CORPUS_DIR) + "/" + set->file;
-    const std::vector<std::string> texts = bench::ReadTexts(path);
-    if (texts.empty()) {
-        std::fprintf(stderr, "no texts in %s\n", path.c_str());
-        return 1;
-    }
+    bench::LoadedSet loaded;
+    if (const int status =
+            bench::LoadSet(setName, std::string(argv[0]) + " [tuning|report] [examples]", loaded))
+        return status;
+    const bench::CorpusSet* set = loaded.set;
+    const std::vector<std::string>& texts = loaded.texts;
     std::size_t symbolsPerKeying = 0;
-    for (const std::string& text : texts) {
-        if (!bench::KeysAsWritten(text)) {
-            std::fprintf(stderr, "%s: this line does not key as written:\n%s\n", path.c_str(),
-                         text.c_str());
-            return 1;
-        }
+    for (const std::string& text : texts)
         symbolsPerKeying += fist::KeyedSymbols(text).size();
-    }
 
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = Clock::now();

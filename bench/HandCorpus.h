@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -69,6 +71,40 @@ inline bool KeysAsWritten(const std::string& text) {
     return std::all_of(keyed.begin(), keyed.end(), [](const std::string& symbol) {
         return symbol == " " || fist::TextOf(fist::PatternOf(symbol)) == symbol;
     });
+}
+
+// The set a benchmark is asked for and its texts, every one checked to key
+// as written. Returns 0, or the status to exit with after saying why on
+// standard error: 2 for a set that does not exist (usage is printed), 1 for
+// a corpus that is empty or holds a line that does not key as written.
+struct LoadedSet {
+    const CorpusSet* set = nullptr;
+    std::vector<std::string> texts;
+};
+inline int LoadSet(std::string_view name, const std::string& usage, LoadedSet& loaded) {
+    loaded = {};
+    for (const CorpusSet& candidate : kSets) {
+        if (name == candidate.name)
+            loaded.set = &candidate;
+    }
+    if (!loaded.set) {
+        std::fprintf(stderr, "usage: %s\n", usage.c_str());
+        return 2;
+    }
+    const std::string path = std::string(TAPPOLOG_CORPUS_DIR) + "/" + loaded.set->file;
+    loaded.texts = ReadTexts(path);
+    if (loaded.texts.empty()) {
+        std::fprintf(stderr, "no texts in %s\n", path.c_str());
+        return 1;
+    }
+    for (const std::string& text : loaded.texts) {
+        if (!KeysAsWritten(text)) {
+            std::fprintf(stderr, "%s: this line does not key as written:\n%s\n", path.c_str(),
+                         text.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // The hand of one text and seed, the same in every condition.

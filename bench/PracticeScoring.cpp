@@ -351,30 +351,18 @@ double Percent(double part, double whole) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view setName = argc > 1 ? argv[1] : "report";
-    const bench::CorpusSet* set = nullptr;
-    for (const bench::CorpusSet& candidate : bench::kSets) {
-        if (setName == candidate.name)
-            set = &candidate;
-    }
-    if (!set || argc > 2) {
-        std::fprintf(stderr, "usage: %s [tuning|report]\n", argv[0]);
-        return 2;
-    }
-    const std::string path = std::string(TAPPOLOG_CORPUS_DIR) + "/" + set->file;
-    const std::vector<std::string> texts = bench::ReadTexts(path);
-    if (texts.empty()) {
-        std::fprintf(stderr, "no texts in %s\n", path.c_str());
-        return 1;
-    }
+    std::string_view setName = argc > 1 ? argv[1] : "report";
+    bench::LoadedSet loaded;
+    if (argc > 2)
+        setName = "";
+    if (const int status =
+            bench::LoadSet(setName, std::string(argv[0]) + " [tuning|report]", loaded))
+        return status;
+    const bench::CorpusSet* set = loaded.set;
+    const std::vector<std::string>& texts = loaded.texts;
     std::vector<Text> read;
     std::size_t charactersPerKeying = 0;
     for (const std::string& text : texts) {
-        if (!bench::KeysAsWritten(text)) {
-            std::fprintf(stderr, "%s: this line does not key as written:\n%s\n", path.c_str(),
-                         text.c_str());
-            return 1;
-        }
         read.push_back(ReadText(text));
         charactersPerKeying += read.back().target.characters.size();
     }
@@ -419,7 +407,7 @@ int main(int argc, char** argv) {
                         if (testing_support::KeyPatterns(Patterns(read[t]), keyed, again).log !=
                             log) {
                             std::fprintf(stderr, "%s: not keyed as its characters:\n%s\n",
-                                         path.c_str(), text.c_str());
+                                         set->file, text.c_str());
                             return 1;
                         }
                     } else {

@@ -39,10 +39,9 @@ const char* const kSubcommands[] = {"decode", "analyze", "synth", "render", "dri
 
 // Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
 int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
-    std::error_code error;
-    std::optional<std::string> text = ReadInput(path, error);
+    std::optional<std::string> text = ReadToolInput(path);
     if (!text)
-        return Fail(2, "cannot read " + path + ": " + error.message());
+        return kUnreadableInput;
     analysis = fist::Analyze(keylog::TextLog(std::move(*text)));
     if (analysis.Empty())
         return Fail(1, path + " holds no key-down interval");
@@ -151,10 +150,9 @@ int RunTool(int argc, char** argv) {
         if (!*textOption && !*textFileOption)
             return Fail(2, "synth needs TEXT or --text-file (see tappolog --help)");
         if (*textFileOption) {
-            std::error_code error;
-            std::optional<std::string> fileText = ReadInput(textFile, error);
+            std::optional<std::string> fileText = ReadToolInput(textFile);
             if (!fileText)
-                return Fail(2, "cannot read " + textFile + ": " + error.message());
+                return kUnreadableInput;
             text = std::move(*fileText);
         }
         // Asked before the log is written: a text of megabytes at a high

@@ -3,6 +3,8 @@
 
 #include "cli/InputFile.h"
 
+#include "cli/Output.h"
+
 #include "log/LogFileText.h"
 
 #include <algorithm>
@@ -71,6 +73,14 @@ std::optional<std::string> ReadInput(const std::string& path, std::error_code& e
     if (!content)
         return std::nullopt;
     return keylog::LogFileText(std::move(*content), error);
+}
+
+std::optional<std::string> ReadToolInput(const std::string& path) {
+    std::error_code error;
+    std::optional<std::string> text = ReadInput(path, error);
+    if (!text)
+        Fail(kUnreadableInput, "cannot read " + path + ": " + error.message());
+    return text;
 }
 
 } // namespace cli

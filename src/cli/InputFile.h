@@ -16,4 +16,10 @@ namespace cli {
 // with the reason, when it cannot be read or is no such text.
 std::optional<std::string> ReadInput(const std::string& path, std::error_code& error);
 
+// The same for a tool: when the input cannot be had, says so in the one
+// line every tool gives ("cannot read PATH: reason"); the tool then exits
+// with kUnreadableInput.
+std::optional<std::string> ReadToolInput(const std::string& path);
+inline constexpr int kUnreadableInput = 2;
+
 } // namespace cli

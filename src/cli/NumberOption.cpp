@@ -9,15 +9,21 @@
 
 namespace cli {
 
+std::optional<double> FiniteNumberOf(const std::string& text) {
+    double value = 0;
+    if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 CLI::Validator FiniteRange(double lowest, double highest) {
     std::ostringstream ends;
     ends << lowest << " to " << highest;
     const std::string range = ends.str();
     return CLI::Validator(
         [lowest, highest, range](std::string& input) {
-            double value = 0;
-            if (!CLI::detail::lexical_cast(input, value) || !std::isfinite(value) ||
-                value < lowest || value > highest)
+            const std::optional<double> value = FiniteNumberOf(input);
+            if (!value || *value < lowest || *value > highest)
                 return input + " is not a number from " + range;
             return std::string();
         },

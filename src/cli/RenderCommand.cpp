@@ -4,6 +4,7 @@
 #include "cli/RenderCommand.h"
 
 #include "cli/InputFile.h"
+#include "cli/NumberOption.h"
 #include "cli/Output.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
@@ -80,9 +81,8 @@ const char* NameOf(int signal) {
 // A number of hours a person may ask for: a finite one above 0.
 const CLI::Validator kHours(
     [](std::string& value) {
-        char* end = nullptr;
-        const double hours = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || !std::isfinite(hours) || hours <= 0)
+        const std::optional<double> hours = FiniteNumberOf(value);
+        if (!hours || *hours <= 0)
             return "must be a finite number of hours above 0, not '" + value + "'";
         return std::string();
     },
@@ -129,14 +129,14 @@ int RunRender(const RenderRequest& request) {
     // Asked before the log is read, which from standard input may take long.
     if (const std::error_code error = render::CheckTarget(request.output, request.rate))
         return Refused(request, error, {});
-    std::error_code error;
-    std::optional<std::string> text = ReadInput(request.input, error);
+    std::optional<std::string> text = ReadToolInput(request.input);
     if (!text)
-        return Fail(2, "cannot read " + request.input + ": " + error.message());
+        return kUnreadableInput;
     const keylog::TextLog log(std::move(*text));
 
     render::RenderPlan plan;
-    error = render::PlanRendering(log, request.output, request.rate, request.maxHours, plan);
+    std::error_code error =
+        render::PlanRendering(log, request.output, request.rate, request.maxHours, plan);
     if (error)
         return Refused(request, error, plan);
     {

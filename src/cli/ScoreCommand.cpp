@@ -115,15 +115,14 @@ int RunScore(const ScoreRequest& request) {
         return Fail(2, "score needs --text or --text-file (see tappolog --help)");
     if (request.textFileGiven && request.textFile == "-" && request.input == "-")
         return Fail(2, "the log and the text cannot both come from standard input");
-    std::error_code error;
-    std::optional<std::string> log = ReadInput(request.input, error);
+    std::optional<std::string> log = ReadToolInput(request.input);
     if (!log)
-        return Fail(2, "cannot read " + request.input + ": " + error.message());
+        return kUnreadableInput;
     std::string text = request.text;
     if (request.textFileGiven) {
-        std::optional<std::string> fileText = ReadInput(request.textFile, error);
+        std::optional<std::string> fileText = ReadToolInput(request.textFile);
         if (!fileText)
-            return Fail(2, "cannot read " + request.textFile + ": " + error.message());
+            return kUnreadableInput;
         text = std::move(*fileText);
     }
     const practice::Score score = practice::ScoreKeying(keylog::TextLog(std::move(*log)), text);
