@@ -7,6 +7,7 @@
 #include "analysisview/CharacterTable.h"
 #include "analysisview/Histogram.h"
 #include "analysisview/KeyChart.h"
+#include "analysisview/LogSelection.h"
 #include "analysisview/SpeedChart.h"
 #include "analysisview/SummaryPanel.h"
 
@@ -119,14 +120,7 @@ void AnalysisWindow::SelectLinesOf(int character) {
     if (character < 0 || static_cast<std::size_t>(character) >= characters.size())
         return;
     const fist::DecodedCharacter& chosen = characters[static_cast<std::size_t>(character)];
-    const QTextBlock first = log_.document()->findBlockByNumber(chosen.firstLine);
-    const QTextBlock last = log_.document()->findBlockByNumber(chosen.lastLine);
-    if (!first.isValid() || !last.isValid())
-        return; // the text changed since
-    QTextCursor cursor(first);
-    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-    log_.setTextCursor(cursor);
-    log_.ensureCursorVisible();
+    SelectLogLines(log_, chosen.firstLine, chosen.lastLine);
 }
 
 QSize AnalysisWindow::ChartsSize() const {

@@ -4,16 +4,13 @@
 #pragma once
 
 #include "analysisview/KeyChartModel.h"
+#include "background/BackgroundTask.h"
 #include "fist/Analysis.h"
 
 #include <QObject>
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-
-class QSocketNotifier;
 
 namespace analysisview {
 
@@ -26,17 +23,14 @@ struct Findings {
     std::vector<double> spaceUnits;
 };
 
-// Analyses a log's text on a thread of its own and hands the result to the
-// GUI thread, woken through an eventfd: the result passes under a mutex
-// both threads see, never through Qt's event queue.
+// Analyses a log's text beside the GUI thread and hands the result to it.
 class BackgroundAnalysis : public QObject {
     Q_OBJECT
 public:
     explicit BackgroundAnalysis(QObject* parent = nullptr);
-    ~BackgroundAnalysis() override; // waits for an analysis under way
 
     // Whether an analysis is under way (GUI thread only).
-    bool Busy() const { return busy_; }
+    bool Busy() const { return task_->Busy(); }
     // Starts analysing; does nothing while one is under way.
     void Start(std::string text);
 
@@ -44,14 +38,7 @@ signals:
     void Done(std::shared_ptr<Findings> findings);
 
 private:
-    void TakeResult();
-
-    int eventFd_;
-    QSocketNotifier* notifier_;
-    std::thread worker_;
-    bool busy_ = false;
-    std::mutex mutex_;
-    std::shared_ptr<Findings> result_; // guarded by mutex_
+    background::BackgroundTask* task_;
 };
 
 } // namespace analysisview

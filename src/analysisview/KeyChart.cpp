@@ -81,6 +81,19 @@ void KeyChart::HighlightCharacter(const std::string& text) {
     update();
 }
 
+void KeyChart::Choose(int character) {
+    const auto& spans = model_.Spans();
+    chosen_ = character >= 0 && static_cast<std::size_t>(character) < spans.size() ? character : -1;
+    if (chosen_ >= 0) {
+        const auto [from, to] = spans[static_cast<std::size_t>(chosen_)];
+        // Room for its neighbours either side of it, at least.
+        const double span = std::max(toMs_ - fromMs_, (to - from) * 3);
+        if (from < fromMs_ || to > toMs_)
+            SetView((from + to - span) / 2, (from + to + span) / 2);
+    }
+    update();
+}
+
 void KeyChart::DrawLane(QPainter& painter, const std::vector<Bar>& lane, int top, int bottom,
                         const QColor& colour) {
     const auto [first, last] = model_.Visible(lane, fromMs_, toMs_);

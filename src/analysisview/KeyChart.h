@@ -43,6 +43,11 @@ public:
     static constexpr int kIdealBottom = 110;
     static constexpr int kMargin = 40; // left and right
 
+    // Chooses a character as a click on it does, without the signal, and
+    // brings it into view; -1 chooses none.
+    void Choose(int character);
+    int Chosen() const { return chosen_; }
+
     // The occurrences of a character drawn in the highlight colour; "" none.
     void HighlightCharacter(const std::string& text);
 

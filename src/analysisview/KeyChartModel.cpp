@@ -11,18 +11,22 @@ namespace analysisview {
 
 KeyChartModel::KeyChartModel() : analysis_(std::make_shared<const fist::Analysis>()) {}
 
-KeyChartModel::KeyChartModel(std::shared_ptr<const fist::Analysis> analysis)
+KeyChartModel::KeyChartModel(std::shared_ptr<const fist::Analysis> analysis, IdealLane lane)
     : analysis_(std::move(analysis)) {
     const std::vector<fist::DecodedCharacter>& characters = analysis_->characters;
     double offset = 0;
     int segment = -1;
     double lastEnd = 0;
+    // Where the ideal run of the word under way has got to (one element
+    // space past its last element), or none.
+    double runAt = -1;
     for (std::size_t c = 0; c < characters.size(); ++c) {
         const fist::DecodedCharacter& character = characters[c];
         const auto start = static_cast<double>(character.startMs);
         if (character.segment != segment) {
             offset = (segment < 0 ? 0 : lastEnd + kSegmentGapMs) - start;
             segment = character.segment;
+            runAt = -1;
         }
         const int index = static_cast<int>(c);
         double at = start + offset;
@@ -36,6 +40,12 @@ KeyChartModel::KeyChartModel(std::shared_ptr<const fist::Analysis> analysis)
                 at += static_cast<double>(character.spacesMs[e]);
         }
         double ideal = chartStart;
+        const bool continuesRun = lane == IdealLane::WordsAsRuns && !character.startsWord &&
+                                  runAt >= 0 && !character.pattern.empty();
+        if (continuesRun)
+            ideal =
+                runAt + (fist::timing::kCharacterSpaceUnits - fist::timing::kElementSpaceUnits) *
+                            character.unitMs;
         for (char element : character.pattern) {
             const double length =
                 (element == '-' ? fist::timing::kDahUnits : fist::timing::kDitUnits) *
@@ -44,8 +54,10 @@ KeyChartModel::KeyChartModel(std::shared_ptr<const fist::Analysis> analysis)
             longestIdealMs_ = std::max(longestIdealMs_, length);
             ideal += length + character.unitMs;
         }
+        if (!character.pattern.empty())
+            runAt = ideal;
         spans_.emplace_back(chartStart, at);
-        lastEnd = std::max(at, ideal - character.unitMs);
+        lastEnd = std::max({lastEnd, at, ideal - character.unitMs});
     }
     // A perfect hand slower than the sender reaches past the next
     // character's start: the lane is kept in order of start all the same.

@@ -29,8 +29,18 @@ class KeyChartModel {
 public:
     static constexpr double kSegmentGapMs = 2000;
 
+    // Where the ideal lane starts each character. The analysis shows what
+    // each character keyed should have been, so each starts with its keyed
+    // one. Practice shows the text as it should have been keyed: a word is
+    // one ideal run from where its first character was keyed, so a gap
+    // too short or too long stands against the ideal one. Characters with
+    // no pattern (keying that belongs to no character of the text) have no
+    // ideal and leave the run as it is.
+    enum class IdealLane { EachAtItsKeyedStart, WordsAsRuns };
+
     KeyChartModel();
-    explicit KeyChartModel(std::shared_ptr<const fist::Analysis> analysis);
+    explicit KeyChartModel(std::shared_ptr<const fist::Analysis> analysis,
+                           IdealLane lane = IdealLane::EachAtItsKeyedStart);
 
     const std::vector<fist::DecodedCharacter>& Characters() const { return analysis_->characters; }
     // Where each character starts and ends on the chart's axis.

@@ -70,12 +70,16 @@ void SummaryPanel::SetRow(int row, const QString& figure, const QString& value,
 }
 
 void SummaryPanel::Show(const fist::Analysis& analysis) {
+    ShowFigures(fist::FigureTable(analysis), analysis.text);
+}
+
+void SummaryPanel::ShowFigures(const std::vector<fist::Figure>& figures, const std::string& text) {
     int row = 1;
-    for (const fist::Figure& figure : fist::FigureTable(analysis))
+    for (const fist::Figure& figure : figures)
         SetRow(row++, QString::fromStdString(figure.label),
-               QString::fromStdString(figure.ValueText()), QString::fromStdString(figure.ideal),
+               QString::fromStdString(figure.ValueWithNote()), QString::fromStdString(figure.ideal),
                figure.deviation);
-    text_->setPlainText(QString::fromStdString(analysis.text));
+    text_->setPlainText(QString::fromStdString(text));
 }
 
 QString SummaryPanel::ValueOf(const QString& figure) const {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "fist/Analysis.h"
+#include "fist/FigureTable.h"
+
+#include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -24,6 +28,8 @@ class SummaryPanel : public QWidget {
 public:
     explicit SummaryPanel(QWidget* parent = nullptr);
     void Show(const fist::Analysis& analysis);
+    // Any table of figures, and the text read from the keying.
+    void ShowFigures(const std::vector<fist::Figure>& figures, const std::string& text);
 
     // The text of a figure's value ("Dah:dit ratio"), for tests.
     QString ValueOf(const QString& figure) const;

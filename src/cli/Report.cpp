@@ -24,12 +24,16 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
 
 } // namespace
 
+std::string LabelledLine(const std::string& label, const std::string& text) {
+    std::string padded = label + ":";
+    padded.resize(std::max(padded.size(), kLabelWidth), ' ');
+    return padded + text + "\n";
+}
+
 std::string ReadableReport(const fist::Analysis& a) {
     std::string out;
     const auto line = [&out](const std::string& label, const std::string& text) {
-        std::string padded = label + ":";
-        padded.resize(std::max(padded.size(), kLabelWidth), ' ');
-        out += padded + text + "\n";
+        out += LabelledLine(label, text);
     };
     line("Text", a.text);
     for (const fist::Figure& figure : fist::FigureTable(a))

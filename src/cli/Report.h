@@ -10,6 +10,10 @@
 
 namespace cli {
 
+// "Label:" padded so that the values of a report stand in one column,
+// then the text and a line break.
+std::string LabelledLine(const std::string& label, const std::string& text);
+
 // The analysis as a person reads it: figures beside their ideals.
 std::string ReadableReport(const fist::Analysis& analysis);
 

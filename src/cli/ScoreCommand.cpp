@@ -5,14 +5,15 @@
 
 #include "cli/InputFile.h"
 #include "cli/Output.h"
+#include "cli/Report.h"
 #include "log/TextLog.h"
+#include "practice/ScoreFigures.h"
 #include "practice/Scorer.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -25,22 +26,16 @@ double Rounded(double value) {
     return std::round(value * 100) / 100;
 }
 
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 nlohmann::json JsonScore(const practice::Score& score) {
     nlohmann::json report;
     report["target"] = score.target;
     report["keyed_text"] = score.keyedText;
-    report["accuracy_pct"] = Rounded(score.accuracyPct);
+    for (const fist::Figure& figure : practice::ScoreFigures(score)) {
+        report[figure.key] = Rounded(figure.value);
+        if (!figure.spreadKey.empty())
+            report[figure.spreadKey] = Rounded(figure.spread);
+    }
     report["keyed_characters"] = score.keyedCharacters;
-    report["wpm"] = Rounded(score.wpm);
-    report["effective_wpm"] = Rounded(score.effectiveWpm);
-    report["timing_error_units"] = {{"mean", Rounded(score.meanTimingErrorUnits)},
-                                    {"worst", Rounded(score.worstTimingErrorUnits)}};
     nlohmann::json errors = nlohmann::json::array();
     for (const practice::ScoringError& error : score.errors)
         errors.push_back({{"index", error.index},
@@ -65,19 +60,14 @@ nlohmann::json JsonScore(const practice::Score& score) {
 }
 
 std::string ReadableScore(const practice::Score& score) {
-    int right = 0;
-    for (const practice::ScoredCharacter& character : score.characters)
-        right += character.verdict == practice::Verdict::Right;
     std::string report;
-    report += "Text:             " + score.target + "\n";
-    report += "Keyed:            " + score.keyedText + "\n";
-    report += "Accuracy:         " + Fixed(score.accuracyPct, 1) + " % (" + std::to_string(right) +
-              " of " + std::to_string(score.characters.size()) + " characters right, " +
-              std::to_string(score.keyedCharacters) + " keyed)\n";
-    report += "Speed:            " + Fixed(score.wpm, 1) + " WPM\n";
-    report += "Effective speed:  " + Fixed(score.effectiveWpm, 1) + " WPM\n";
-    report += "Timing error:     " + Fixed(score.meanTimingErrorUnits, 2) + " units, worst " +
-              Fixed(score.worstTimingErrorUnits, 2) + " units\n";
+    const auto line = [&report](const std::string& label, const std::string& text) {
+        report += LabelledLine(label, text);
+    };
+    line("Text", score.target);
+    line("Keyed", score.keyedText);
+    for (const fist::Figure& figure : practice::ScoreFigures(score))
+        line(figure.label, figure.ValueWithNote());
     report += score.errors.empty() ? "Errors:           none\n" : "Errors:\n";
     for (const practice::ScoringError& error : score.errors)
         report += "  " + error.cause + "\n";

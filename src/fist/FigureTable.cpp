@@ -40,7 +40,9 @@ Figure Against(const char* label, const char* key, double value, int decimals, c
 // A length in ms with its spread; judged by how much it varies, ideally not at all.
 Figure Length(const char* label, const char* key, const char* spreadKey, double ms, double sdMs,
               double cv) {
-    return {label, key, ms, 1, "ms", spreadKey, sdMs, "SD 0", cv};
+    Figure length{label, key, ms, 1, "ms", spreadKey, sdMs, "SD 0", cv};
+    length.spreadInUnit = true;
+    return length;
 }
 
 // A kind of space in units against its ideal; not judged where the log
@@ -65,8 +67,13 @@ std::string Figure::ValueText() const {
     if (!unit.empty())
         text += " " + unit;
     if (!spreadKey.empty())
-        text += ", SD " + Fixed(spread, decimals) + (unit == "ms" ? " ms" : "");
+        text +=
+            ", " + spreadName + " " + Fixed(spread, decimals) + (spreadInUnit ? " " + unit : "");
     return text;
+}
+
+std::string Figure::ValueWithNote() const {
+    return ValueText() + (note.empty() ? "" : " (" + note + ")");
 }
 
 std::vector<Figure> FigureTable(const Analysis& a) {

@@ -28,9 +28,18 @@ struct Figure {
     // where it is not judged.
     double deviation = -1;
     bool signedValue = false; // shown with its sign: "+2.0 %"
+    // What the spread is ("SD", "worst"), and whether its unit is written
+    // after it ("SD 4.1 ms").
+    std::string spreadName = "SD";
+    bool spreadInUnit = false;
+    // Said after the value, in brackets, where words help to read it
+    // ("10 of 13 characters right").
+    std::string note{};
 
-    // "3.40", "55.0 %", "0.90 units, SD 0.00"
+    // "3.40", "55.0 %", "0.90 units, SD 0.00", "60.0 ms, SD 4.1 ms"
     std::string ValueText() const;
+    // The value and its note: "76.9 % (10 of 13 characters right)"
+    std::string ValueWithNote() const;
 };
 
 // The figures of an analysis, in the order they are shown.

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace practice {
 
@@ -152,14 +153,26 @@ std::optional<DrillKind> DrillKindNamed(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+constexpr std::pair<GroupCharacters, std::string_view> kGroupCharacterNames[] = {
+    {GroupCharacters::Letters, "letters"},
+    {GroupCharacters::Figures, "figures"},
+    {GroupCharacters::Both, "both"},
+};
+} // namespace
+
 std::optional<GroupCharacters> GroupCharactersNamed(std::string_view name) {
-    if (name == "letters")
-        return GroupCharacters::Letters;
-    if (name == "figures")
-        return GroupCharacters::Figures;
-    if (name == "both")
-        return GroupCharacters::Both;
+    for (const auto& [set, setName] : kGroupCharacterNames)
+        if (setName == name)
+            return set;
     return std::nullopt;
+}
+
+std::string_view NameOf(GroupCharacters set) {
+    for (const auto& [named, name] : kGroupCharacterNames)
+        if (named == set)
+            return name;
+    return {};
 }
 
 std::optional<std::string> KeyableText(std::string_view text, std::string& refusal) {

@@ -40,6 +40,7 @@ enum class GroupCharacters { Letters, Figures, Both };
 // By the names the command line and settings give them: "letters",
 // "figures", "both".
 std::optional<GroupCharacters> GroupCharactersNamed(std::string_view name);
+std::string_view NameOf(GroupCharacters set);
 
 // How long a drill is: at least so many characters keyed (a prosign is one,
 // the spaces between words none), or as much as an ideal hand keys in so

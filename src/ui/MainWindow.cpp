@@ -27,6 +27,7 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
       player_(services.tones, services.timers) {
     BuildLayout();
     BuildMenu();
+    BuildPractice();
     ConnectCommands();
     // The settings are read once every control has its initial value.
     Application::Guarded([this] { LoadSettings(); });
@@ -65,6 +66,9 @@ void MainWindow::ConnectCommands() {
     on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
     on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
     on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
+    on(newDrillAction, &QAction::triggered, &MainWindow::NewDrill);
+    on(againAction, &QAction::triggered, &MainWindow::DrillAgain);
+    on(scoreAction, &QAction::triggered, &MainWindow::ScoreNow);
     connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
     // Whether a device is there changes as adapters come and go: looked at
     // again whenever the list is about to be used.
@@ -138,8 +142,12 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::ClosePort() {
+    const bool recorded = recording_.Running();
     StopRecording();
     StopPlay();
+    // The attempt ends with the recording: its score shows, if it has lines.
+    if (recorded && drill_ && Lines().Count() > attemptFirstLine_)
+        ScoreNow();
 }
 
 void MainWindow::Copy() {
@@ -157,6 +165,7 @@ void MainWindow::Play() {
 void MainWindow::DeleteAll() {
     Lines().Clear();
     recording_.RestartTimeBase();
+    AttemptRestarts();
 }
 
 std::string MainWindow::PortDeviceText(int index) const {

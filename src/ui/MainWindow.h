@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include "log/TextLog.h"
 #include "playback/Player.h"
+#include "practice/Drill.h"
 #include "recording/Recording.h"
 #include "recording/Sidetone.h"
 #include "settings/SettingsFile.h"
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -26,10 +29,18 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace analysisview {
 class AnalysisWindow;
 }
+
+namespace practiceview {
+class LiveScoring;
+class ScoreWindow;
+class TargetView;
+struct ScoredAttempt;
+} // namespace practiceview
 
 namespace ui {
 
@@ -77,12 +88,17 @@ public:
     QAction* exportSoundAction = nullptr;
     QAction* analysisSeparator = nullptr;
     QAction* analysisAction = nullptr;
+    QMenu* practiceMenu = nullptr;
+    QAction* newDrillAction = nullptr;
+    QAction* againAction = nullptr;
+    QAction* scoreAction = nullptr;
     QFrame* controlPanel = nullptr;
     QComboBox* portList = nullptr;
     QCheckBox* monitorCheck = nullptr;
     QPushButton* openPortButton = nullptr;
     QPushButton* playButton = nullptr;
     QLabel* statusLabel = nullptr;
+    practiceview::TargetView* targetView = nullptr; // shown while a drill is on
     QPlainTextEdit* logText = nullptr;
 
     // The user's commands, as the menu items and buttons give them.
@@ -104,6 +120,27 @@ public:
     void ShowAnalysis();
     // The analysis window, once shown (owned by this window).
     analysisview::AnalysisWindow* Analysis() const { return analysisWindow_; }
+
+    // The Practice menu's: a drill chosen in a dialog, the last one again,
+    // and the attempt scored now. While a drill is on, its text stands
+    // above the log, coloured as the attempt is scored beside the GUI
+    // thread; the attempt is the box's lines from where the first
+    // recording of the drill began (all of them until one does).
+    void NewDrill();
+    void DrillAgain();
+    void ScoreNow();
+    // Starts a drill as if chosen in the dialog.
+    void StartDrill(const practice::Drill& drill);
+    const std::optional<practice::Drill>& CurrentDrill() const { return drill_; }
+    int AttemptFirstLine() const { return attemptFirstLine_; }
+    // The score window, once a score was shown (owned by this window).
+    practiceview::ScoreWindow* Score() const { return scoreWindow_; }
+    // Scores shown so far, live or in the score window.
+    int ScoresShown() const { return scoresShown_; }
+    // Plays the text of the drill ideally at the sender's measured speed,
+    // or the attempt last scored, through the player.
+    void HearTarget();
+    void HearAttempt();
 
     // The playback's placement: where each log time sounds (for benchmarks).
     const playback::Player& Playback() const { return player_; }
@@ -145,10 +182,26 @@ private:
     void StopRecording();
     void LogKeyChange(bool down, std::uint32_t elapsedMs);
 
+    // Practice: the settings of the last drill, the attempt's text, and a
+    // score started beside the GUI thread and put in place when done.
+    void LoadPracticeSettings();
+    void SavePracticeSettings();
+    void BuildPractice();
+    void AttemptChanged();
+    void ScoreLive();
+    void StartScoring(bool withChart);
+    std::string AttemptText() const;
+    void ShowScored(std::shared_ptr<const practiceview::ScoredAttempt> scored);
+    void ShowScoreWindow(std::shared_ptr<const practiceview::ScoredAttempt> scored);
+    // The box's text was replaced or cleared: the attempt is all of it.
+    void AttemptRestarts();
+    void RecordingStarted();
+
     // Playback: the player places the log's tones ahead of time; a chain of
     // steps, each set off by a one-shot timer that posts PlayStepDue, lets
-    // it walk on.
+    // it walk on. It plays the box, or a log of its own (a drill's target).
     void StartPlay();
+    void StartPlayOf(std::unique_ptr<keylog::TextLog> log);
     void StopPlay();
     void PlayStep();
     // A restart, Stop and the window's end drop the step still pending, so
@@ -172,6 +225,20 @@ private:
     std::string lastFolder_;
     bool lastFolderChanged_ = false; // written to the settings only then
     analysisview::AnalysisWindow* analysisWindow_ = nullptr;
+    std::unique_ptr<keylog::TextLog> playedLog_; // what Play plays instead of the box, or none
+
+    std::optional<practice::Drill> drill_;            // the drill on, or none
+    std::optional<practice::DrillRecipe> lastRecipe_; // for Again and the dialog
+    bool practiceSettingsChanged_ = false;            // [practice] written only then
+    int attemptFirstLine_ = 0;
+    bool attemptRecorded_ = false; // a recording began since the drill did
+    bool attemptChanged_ = false;  // since the last score started
+    bool scoreWanted_ = false;     // the score window waits for a score of the attempt
+    int scoresShown_ = 0;
+    std::shared_ptr<const practiceview::ScoredAttempt> lastScored_;
+    practiceview::LiveScoring* liveScoring_ = nullptr;
+    QTimer* liveTimer_ = nullptr;
+    practiceview::ScoreWindow* scoreWindow_ = nullptr;
 };
 
 } // namespace ui

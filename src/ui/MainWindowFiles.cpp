@@ -142,6 +142,7 @@ void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     if (stepEnds.empty() || stepEnds.back() != text.size())
         stepEnds.push_back(text.size());
     QTextDocument* document = logText->document();
+    AttemptRestarts();
     if (stepEnds.size() == 1) {
         logText->setPlainText(QString::fromStdString(text));
         document->setModified(false);

@@ -5,6 +5,7 @@
 #include "ui/MainWindow.h"
 
 #include "log/KeyingLog.h"
+#include "practiceview/TargetView.h"
 #include "ui/AffordableWrap.h"
 #include "ui/MenuShortcuts.h"
 
@@ -63,6 +64,10 @@ void MainWindow::BuildLayout() {
     controlPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     controlPanel->setFixedHeight(kPanelHeight);
     column->addWidget(controlPanel);
+
+    targetView = new practiceview::TargetView(client);
+    targetView->hide();
+    column->addWidget(targetView);
 
     logText = new QPlainTextEdit(client);
     logText->setObjectName(QStringLiteral("logText"));
@@ -128,10 +133,15 @@ void MainWindow::BuildMenu() {
     analysisSeparator = logMenu->addSeparator();
     analysisAction = AddItem(logMenu, "&Analysis", Qt::Key_F7);
 
+    practiceMenu = mainMenu->addMenu(QStringLiteral("&Practice"));
+    newDrillAction = AddItem(practiceMenu, "&New Drill…", QKeySequence(Qt::CTRL | Qt::Key_N));
+    againAction = AddItem(practiceMenu, "&Again", QKeySequence());
+    scoreAction = AddItem(practiceMenu, "&Score", Qt::Key_F8);
+
     shortcuts_ = new MenuShortcuts(this);
-    for (QAction* item :
-         {openPortAction, playAction, closePortAction, exitAction, copyAction, selectAllAction,
-          deleteAllAction, openLogAction, saveLogAsAction, analysisAction})
+    for (QAction* item : {openPortAction, playAction, closePortAction, exitAction, copyAction,
+                          selectAllAction, deleteAllAction, openLogAction, saveLogAsAction,
+                          analysisAction, newDrillAction, scoreAction})
         shortcuts_->Add(item);
 }
 

@@ -12,11 +12,16 @@
 namespace ui {
 
 void MainWindow::StartPlay() {
+    StartPlayOf(nullptr);
+}
+
+void MainWindow::StartPlayOf(std::unique_ptr<keylog::TextLog> log) {
     StopRecording();
     if (!player_.Playing())
         services_.timers.requestTightTiming();
     CancelPendingStep();
     player_.Start(); // a restart cancels the tones of the earlier run not yet sounding
+    playedLog_ = std::move(log);
     openPortAction->setEnabled(false);
     monitorCheck->setEnabled(false);
     PlayStep(); // places what is due at once, and what the lookahead sees
@@ -50,7 +55,8 @@ void MainWindow::PlayStep() {
     stepTimer_ = timing::kNoTimer; // this is its step
     if (!player_.Playing())
         return;
-    const playback::Player::Step step = player_.Walk(Lines());
+    const playback::Player::Step step =
+        playedLog_ ? player_.Walk(*playedLog_) : player_.Walk(Lines());
     if (step.finished) {
         StopPlay();
         return;

@@ -53,8 +53,10 @@ void MainWindow::OpenPort() {
     const std::error_code error = recording_.Start(port, monitorCheck->isChecked());
     recordingDevice_ = error ? std::string() : device;
     UpdateStatus();
-    if (!error)
+    if (!error) {
+        RecordingStarted();
         return;
+    }
     if (error == key::KeyPortError::OpenFailed)
         services_.messageBoxes.ShowWithDetails(
             this, OpenErrorText(error),

@@ -35,6 +35,7 @@ void MainWindow::LoadSettings() {
         settingsFile_->ReadInteger("setup", "realmon", monitorCheck->isChecked() ? 1 : 0);
     monitorCheck->setChecked(realmon != 0);
     lastFolder_ = settingsFile_->ReadString("log", "folder", "");
+    LoadPracticeSettings();
     ShowPortDevices();
     UpdateStatus();
 }
@@ -63,13 +64,17 @@ void MainWindow::SaveSettings() {
             return;
         }
     }
-    // A section of its own, written only once a file dialog was used: the
-    // file of someone who never uses one stays as it was.
-    if (!lastFolderChanged_)
-        return;
-    if (const std::error_code error = settingsFile_->WriteString("log", "folder", lastFolder_))
-        Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                               error.message() + ")");
+    // Sections of their own, written only once a file dialog was used or
+    // a drill chosen: the file of someone who never does stays as it was.
+    if (lastFolderChanged_) {
+        if (const std::error_code error =
+                settingsFile_->WriteString("log", "folder", lastFolder_)) {
+            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
+                                   error.message() + ")");
+            return;
+        }
+    }
+    SavePracticeSettings();
 }
 
 } // namespace ui

@@ -57,7 +57,8 @@ TEST_F(ScoreCommandTest, TheJsonHoldsTheErrorsAndEachCharacter) {
     EXPECT_NEAR(object["accuracy_pct"].get<double>(), 71.43, 0.01);
     EXPECT_NEAR(object["wpm"].get<double>(), 20, 0.1);
     EXPECT_GT(object["effective_wpm"].get<double>(), 0);
-    EXPECT_LT(object["timing_error_units"]["worst"].get<double>(), 0.1);
+    EXPECT_LT(object["timing_error_units"].get<double>(), 0.1);
+    EXPECT_LT(object["worst_timing_error_units"].get<double>(), 0.1);
     ASSERT_EQ(object["errors"].size(), 1u);
     const nlohmann::json& error = object["errors"][0];
     EXPECT_EQ(error["index"], 4);
