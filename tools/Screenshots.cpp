@@ -3,7 +3,8 @@
 
 // Makes the README's screenshots from the program's own windows: the main
 // window holding a recorded-style log (a hand with some jitter, drift and
-// bounce keying a contact), and the analysis window on that log.
+// bounce keying a contact), the analysis window on that log, and a drill
+// being practised and its score.
 //
 // Usage: make_screenshots FOLDER
 #include "WindowBench.h"
@@ -11,6 +12,7 @@
 
 #include "analysisview/AnalysisWindow.h"
 #include "analysisview/KeyChart.h"
+#include "practiceview/ScoreWindow.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -71,5 +73,41 @@ int main(int argc, char** argv) {
         const std::string name = analysis.pages->tabText(page).remove('&').toLower().toStdString();
         saved = Save(analysis, folder + "/analysis-" + name + ".png") && saved;
     }
+    analysis.close();
+
+    // A drill half keyed, with slips: DE left out, then a C keyed as L.
+    practice::Drill drill;
+    drill.recipe.kind = practice::DrillKind::Text;
+    drill.recipe.seed = 7;
+    drill.text = "CQ CQ DE DL1ABC DL1ABC K";
+    window.StartDrill(drill);
+    hand.drift = testing_support::Drift::None;
+    hand.bounceChance = 0;
+    hand.jitter = 0.08;
+    const auto keyedAs = [&](const char* text) {
+        testing_support::Random seeded(0xd1);
+        window.logText->setPlainText(
+            QString::fromStdString(testing_support::KeyByHand(text, hand, seeded).log));
+    };
+    const auto awaitScores = [&](int count) {
+        return QTest::qWaitFor([&] { return window.ScoresShown() >= count; }, 5000);
+    };
+    keyedAs("CQ CQ DL1ABC DL1");
+    if (!awaitScores(1)) {
+        std::fprintf(stderr, "the live score did not come\n");
+        return 1;
+    }
+    saved = Save(window, folder + "/practice-keying.png") && saved;
+
+    keyedAs("CQ CQ DL1ABC DL1ABL K");
+    window.ScoreNow();
+    if (!QTest::qWaitFor([&] { return window.Score() && window.Score()->isVisible(); }, 5000)) {
+        std::fprintf(stderr, "the score did not come\n");
+        return 1;
+    }
+    window.Score()->resize(900, 640);
+    window.Score()->ChooseError(0);
+    saved = Save(*window.Score(), folder + "/practice-score.png") && saved;
+    saved = Save(window, folder + "/practice-scored.png") && saved;
     return saved ? 0 : 1;
 }

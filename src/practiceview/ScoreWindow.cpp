@@ -40,6 +40,8 @@ ScoreWindow::ScoreWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     summary = new analysisview::SummaryPanel(this);
+    // Four figures and a line or two of text: the errors need the room.
+    summary->setMaximumHeight(180);
     top->addWidget(summary, 1);
     auto* buttons = new QVBoxLayout;
     hearTargetButton = new QPushButton(QStringLiteral("Hear the target"), this);
@@ -65,7 +67,7 @@ ScoreWindow::ScoreWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     characterTable->setObjectName(QStringLiteral("scoreCharacterTable"));
     characterTable->setHorizontalHeaderLabels({QStringLiteral("Character"), QStringLiteral("Keyed"),
                                                QStringLiteral("Right"),
-                                               QStringLiteral("Timing error (units)")});
+                                               QStringLiteral("Error (units)")});
     characterTable->verticalHeader()->hide();
     characterTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     characterTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -121,6 +123,8 @@ void ScoreWindow::ShowCharacters(const practice::Score& score) {
         characterTable->setItem(row, 3, Cell(std::round(tally.meanErrorUnits * 100) / 100));
         ++row;
     }
+    // In the order the text has them until the user sorts by a column.
+    characterTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     characterTable->setSortingEnabled(true);
 }
 
