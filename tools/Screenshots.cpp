@@ -12,6 +12,7 @@
 
 #include "analysisview/AnalysisWindow.h"
 #include "analysisview/KeyChart.h"
+#include "practiceview/DrillDialog.h"
 #include "practiceview/ScoreWindow.h"
 
 #include <QPlainTextEdit>
@@ -74,6 +75,17 @@ int main(int argc, char** argv) {
         saved = Save(analysis, folder + "/analysis-" + name + ".png") && saved;
     }
     analysis.close();
+
+    // The drill dialog as it opens on a Koch lesson.
+    {
+        practice::DrillRecipe koch;
+        koch.lesson = 5;
+        koch.seed = 1;
+        koch.length.characters = 50;
+        practiceview::DrillDialog dialog(koch, "QY");
+        dialog.show();
+        saved = Save(dialog, folder + "/practice-new-drill.png") && saved;
+    }
 
     // A drill half keyed, with slips: DE left out, then a C keyed as L.
     practice::Drill drill;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,13 @@ QString LessonCharacters(int lesson) {
 
 } // namespace
 
+// A row's caption whose shortcut goes to a control inside the row.
+QLabel* DrillDialog::Caption(const QString& text, QWidget* buddy) {
+    auto* caption = new QLabel(text, this);
+    caption->setBuddy(buddy);
+    return caption;
+}
+
 std::uint64_t FreshSeed() {
     return QRandomGenerator::global()->bounded(static_cast<quint64>(kSeedLimit) + 1);
 }
@@ -96,7 +104,7 @@ DrillDialog::DrillDialog(const practice::DrillRecipe& start, const std::string& 
     lessonCharacters->setWordWrap(true);
     lessonRow->addWidget(lessonBox);
     lessonRow->addWidget(lessonCharacters, 1);
-    form->addRow(QStringLiteral("&Lesson:"), lessonRow);
+    form->addRow(Caption(QStringLiteral("&Lesson:"), lessonBox), lessonRow);
 
     setList = new QComboBox(this);
     for (const char* caption : kSetCaptions)
@@ -139,11 +147,12 @@ DrillDialog::DrillDialog(const practice::DrillRecipe& start, const std::string& 
     newSeed->setAutoDefault(false);
     seedRow->addWidget(seedBox, 1);
     seedRow->addWidget(newSeed);
-    form->addRow(QStringLiteral("&Seed:"), seedRow);
+    form->addRow(Caption(QStringLiteral("&Seed:"), seedBox), seedRow);
 
     preview = new QPlainTextEdit(this);
     preview->setObjectName(QStringLiteral("drillPreview"));
     preview->setReadOnly(true);
+    preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     column->addWidget(new QLabel(QStringLiteral("Preview:"), this));
     column->addWidget(preview, 1);
 

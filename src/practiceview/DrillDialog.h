@@ -53,6 +53,7 @@ public:
     QDialogButtonBox* buttons = nullptr;
 
 private:
+    QLabel* Caption(const QString& text, QWidget* buddy);
     void Load(const practice::DrillRecipe& recipe);
     void Remake();
 
