@@ -16,6 +16,12 @@
 // errors reported per 100 characters of fault-free keying; then the share
 // found of each kind of slip.
 //
+// A hand unsteady enough keys some marks and spaces past the boundary with
+// the next kind by itself: a dah as short as a dit, a word gap no longer
+// than a character gap. Any receiver reads those wrong, so an error named at
+// one is a real one, not a false one (for the diff as for the scorer); the
+// figures say how many there were and how many each named.
+//
 // Usage: bench_practice_scoring [tuning|report]
 // Farnsworth spacing is left out: the hands are the decoder bench's, keyed
 // at their character speed throughout.
@@ -34,8 +40,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,28 +82,51 @@ const char* const kSlipNames[kSlips] = {"run together",  "split",        "wrong 
                                         "elem. dropped", "elem. added",  "char missed",
                                         "word missed",   "word repeated"};
 
-// Gaps a learner keys too short or too long, in units: two characters run
-// together have a gap nearer an element space (1) than a character space
-// (3); a character is split by one nearer a character space.
-constexpr double kRunTogetherShortest = 0.8, kRunTogetherLongest = 1.8;
+// A listener tells two lengths apart from about a tenth's difference on: a
+// mark or space is read as the other kind only once it lies that much past
+// the middle between the hand's own two kinds (on a log scale, as the ear
+// compares lengths). Nearer the middle it is read either way.
+const double kListenersDoubt = 1.1;
+
+// Whether a length is read as the other kind of two, whose lengths this hand
+// keys as own and other.
+bool ReadAsOther(double ms, double own, double other) {
+    const double middle = std::sqrt(own * other);
+    return own < other ? ms > middle * kListenersDoubt : ms < middle / kListenersDoubt;
+}
+
+// Gaps a learner keys too short or too long, in units as a hand of even
+// weighting keys them (weighting shifts them as it shifts every space): two
+// characters run together have a gap read as an element space, short of
+// 1.57 units (the middle of an element space's 1 and a character gap's 3 is
+// 1.73); a character is split by one read as a character gap, past 1.9 and
+// short of 4.17 (the middle of 3 and a word gap's 7 is 4.58).
+constexpr double kRunTogetherShortest = 0.8, kRunTogetherLongest = 1.55;
 constexpr double kSplitShortest = 2.5, kSplitLongest = 4.0;
 
-// One slip put into a keying: where an error for it may sit (the target
-// characters lo to hi) and which kinds of error name it.
-struct Injection {
-    Slip slip;
+// Where an error for a slip may sit (the target characters lo to hi) and
+// which kinds of error name it.
+struct Place {
     int lo = 0, hi = 0;
     std::vector<Fault> kinds;
 };
 
+// One slip put into a keying.
+struct Injection {
+    Slip slip;
+    Place place;
+};
+
 struct Keying {
     std::vector<std::string> patterns; // for testing_support::KeyPatterns
+    std::vector<int> owners;           // the target character of each, -1 for a word space
     testing_support::Hand::SetSpace setSpace;
     Injection injection;
 };
 
 // The text as characters and words, the scorer's own reading of it.
 struct Text {
+    std::string written;
     practice::Target target;
     std::vector<std::pair<int, int>> words; // first and last character
     std::vector<int> wordOf;                // of each character
@@ -103,6 +134,7 @@ struct Text {
 
 Text ReadText(const std::string& text) {
     Text result;
+    result.written = text;
     result.target = practice::ReadTarget(text);
     for (std::size_t c = 0; c < result.target.characters.size(); ++c) {
         const int index = static_cast<int>(c);
@@ -122,6 +154,17 @@ std::vector<std::string> Patterns(const Text& text) {
         patterns.push_back(text.target.characters[c].pattern);
     }
     return patterns;
+}
+
+// The target character each entry of Patterns keys, -1 for a word space.
+std::vector<int> Owners(const Text& text) {
+    std::vector<int> owners;
+    for (std::size_t c = 0; c < text.target.characters.size(); ++c) {
+        if (c > 0 && text.target.characters[c].startsWord)
+            owners.push_back(-1);
+        owners.push_back(static_cast<int>(c));
+    }
+    return owners;
 }
 
 std::string WordText(const Text& text, int w) {
@@ -187,15 +230,13 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
     Keying keying;
     keying.injection.slip = slip;
     std::vector<std::string> patterns = Patterns(text);
+    std::vector<int> owners = Owners(text);
     // Each character's entry in it: after the word spaces before it.
     std::vector<std::size_t> entryOf;
     for (int c = 0; c < count; ++c)
         entryOf.push_back(static_cast<std::size_t>(c + text.wordOf[static_cast<std::size_t>(c)]));
-    Injection& injection = keying.injection;
     const auto at = [&](int lo, int hi, std::vector<Fault> kinds) {
-        injection.lo = lo;
-        injection.hi = hi;
-        injection.kinds = std::move(kinds);
+        keying.injection.place = {lo, hi, std::move(kinds)};
     };
     switch (slip) {
     case Slip::RunTogether: {
@@ -237,17 +278,33 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
         break;
     }
     case Slip::MissedCharacter: {
-        // Within a word of two or more: a word of one is a word missed.
-        const int c = pick([&](int k) { return wordLength(k) >= 2; });
+        // Within a word of two or more: a word of one is a word missed. Not
+        // where it or its run of equal characters begins or ends the text:
+        // left out there, it is the keying starting late or stopping early,
+        // which no one can tell apart.
+        int c = pick([&](int k) {
+            const auto [lo, hi] = characterRun(k);
+            return wordLength(k) >= 2 && lo > 0 && hi < count - 1;
+        });
+        if (c < 0) // a text too short to have one inside
+            c = pick([&](int k) { return wordLength(k) >= 2; });
         // Its entry goes, so that one character gap is left where it was.
-        patterns.erase(patterns.begin() +
-                       static_cast<std::ptrdiff_t>(entryOf[static_cast<std::size_t>(c)]));
+        const auto entry = static_cast<std::ptrdiff_t>(entryOf[static_cast<std::size_t>(c)]);
+        patterns.erase(patterns.begin() + entry);
+        owners.erase(owners.begin() + entry);
         const auto [lo, hi] = characterRun(c);
         at(lo, hi, {Fault::Missed});
         break;
     }
     case Slip::MissedWord: {
-        const int w = random.Integer(0, static_cast<int>(text.words.size()) - 1);
+        // Not where it or its run of equal words begins or ends the text,
+        // for the same reason.
+        std::vector<int> inside;
+        for (int w = 0; w < static_cast<int>(text.words.size()); ++w)
+            if (const auto [lo, hi] = wordRun(w); lo > 0 && hi < count - 1)
+                inside.push_back(w);
+        const int w = inside.empty() ? random.Integer(0, static_cast<int>(text.words.size()) - 1)
+                                     : random.Pick(inside);
         const auto [first, last] = text.words[static_cast<std::size_t>(w)];
         // Its characters and one space beside it go.
         std::size_t from = entryOf[static_cast<std::size_t>(first)];
@@ -258,6 +315,8 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
             --from;
         patterns.erase(patterns.begin() + static_cast<std::ptrdiff_t>(from),
                        patterns.begin() + static_cast<std::ptrdiff_t>(to));
+        owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(from),
+                     owners.begin() + static_cast<std::ptrdiff_t>(to));
         const auto [lo, hi] = wordRun(w);
         at(lo, hi, {Fault::Missed});
         break;
@@ -272,6 +331,11 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
         again.emplace_back(" ");
         patterns.insert(patterns.begin() + static_cast<std::ptrdiff_t>(from), again.begin(),
                         again.end());
+        std::vector<int> againOwners(owners.begin() + static_cast<std::ptrdiff_t>(from),
+                                     owners.begin() + static_cast<std::ptrdiff_t>(to));
+        againOwners.push_back(-1);
+        owners.insert(owners.begin() + static_cast<std::ptrdiff_t>(from), againOwners.begin(),
+                      againOwners.end());
         // Keying of its own is put after the character before it.
         const auto [lo, hi] = wordRun(w);
         at(lo - 1, std::min(count - 1, hi + 1), {Fault::KeyedTwice, Fault::ExtraKeying});
@@ -279,7 +343,69 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
     }
     }
     keying.patterns = std::move(patterns);
+    keying.owners = std::move(owners);
     return keying;
+}
+
+// The target character each mark of a keying keys.
+std::vector<int> MarkOwners(const std::vector<std::string>& patterns,
+                            const std::vector<int>& owners) {
+    std::vector<int> markOwners;
+    for (std::size_t e = 0; e < patterns.size(); ++e)
+        if (patterns[e] != " ")
+            markOwners.insert(markOwners.end(), patterns[e].size(), owners[e]);
+    return markOwners;
+}
+
+// The marks and spaces the hand itself keyed past a boundary, where no slip
+// was put: where an error names each, as for a slip of its kind put there.
+std::vector<Place> SlipsOfTheHand(const testing_support::KeyedLog& keyed,
+                                  const std::vector<int>& markOwners) {
+    using testing_support::SpaceKind;
+    std::vector<Place> slips;
+    for (std::size_t k = 0; k < keyed.elements.size() && k < markOwners.size(); ++k) {
+        const testing_support::KeyedElement& e = keyed.elements[k];
+        const int c = markOwners[k];
+        const double own = e.dah ? e.dahMs : e.ditMs, other = e.dah ? e.ditMs : e.dahMs;
+        if (ReadAsOther(e.ms, own, other))
+            slips.push_back({c, c, {Fault::WrongElement}});
+        if (e.spaceSet)
+            continue;
+        const double space = e.spaceMs;
+        switch (e.spaceBefore) {
+        case SpaceKind::None:
+            break;
+        case SpaceKind::Element:
+            if (ReadAsOther(space, e.elementSpaceMs, e.characterSpaceMs))
+                slips.push_back({c - 1, c + 1, {Fault::Split}});
+            break;
+        case SpaceKind::Character:
+            if (ReadAsOther(space, e.characterSpaceMs, e.elementSpaceMs))
+                slips.push_back({c - 1, c, {Fault::RunTogether}});
+            else if (ReadAsOther(space, e.characterSpaceMs, e.wordSpaceMs))
+                slips.push_back({c - 1, c, {Fault::WordBroken}});
+            break;
+        case SpaceKind::Word:
+            if (ReadAsOther(space, e.wordSpaceMs, e.characterSpaceMs))
+                slips.push_back({c - 1, c, {Fault::WordsRunTogether, Fault::RunTogether}});
+            break;
+        }
+    }
+    return slips;
+}
+
+// Whether the slip put in is one by the definition above: its space read as
+// the other kind by any receiver.
+bool SlipIsClear(const testing_support::KeyedLog& keyed, Slip slip) {
+    for (const testing_support::KeyedElement& e : keyed.elements) {
+        if (!e.spaceSet)
+            continue;
+        if (slip == Slip::RunTogether)
+            return ReadAsOther(e.spaceMs, e.characterSpaceMs, e.elementSpaceMs);
+        return ReadAsOther(e.spaceMs, e.elementSpaceMs, e.characterSpaceMs) &&
+               !ReadAsOther(e.spaceMs, e.characterSpaceMs, e.wordSpaceMs);
+    }
+    return false;
 }
 
 // The errors the naive way finds: the reading diffed against the text
@@ -335,13 +461,114 @@ struct Tally {
     int reported = 0, matching = 0; // errors on keyings with a slip
     int cleanCharacters = 0, cleanErrors = 0;
     std::array<int, kSlips> slipsOf{}, foundOf{};
+    // The hand's own slips on fault-free keyings, those named, and every
+    // error there, at one of them or not.
+    int ownSlips = 0, ownSlipsNamed = 0, cleanErrorsAll = 0;
 };
 
-bool Matches(const Injection& injection, int index, const Fault* kind) {
-    if (index < injection.lo || index > injection.hi)
+bool Matches(const Place& place, int index, const Fault* kind) {
+    if (index < place.lo || index > place.hi)
         return false;
-    return !kind || std::find(injection.kinds.begin(), injection.kinds.end(), *kind) !=
-                        injection.kinds.end();
+    return !kind || std::find(place.kinds.begin(), place.kinds.end(), *kind) != place.kinds.end();
+}
+
+bool MatchesAny(const std::vector<Place>& places, int index, const Fault* kind) {
+    return std::any_of(places.begin(), places.end(),
+                       [&](const Place& place) { return Matches(place, index, kind); });
+}
+
+// One keying of a text and what is true of it: the slip put in (none for
+// slip -1) and the hand's own.
+struct TrueKeying {
+    std::string log;
+    std::optional<Injection> injection;
+    std::vector<Place> ownSlips;
+    std::string error; // why the keying is not what the bench means to key
+};
+
+// Weighting moves this many units from every space to every mark: a dit is
+// 2 * weight units long instead of one.
+double WeightingShiftUnits(const testing_support::Hand& hand) {
+    return 2 * hand.weightPct / 100 - 1;
+}
+
+TrueKeying KeyWithTruth(const Text& text, const testing_support::Hand& hand,
+                        const testing_support::Hand& keyed, bool ideal, int slip,
+                        std::uint64_t seed, std::size_t t) {
+    TrueKeying keying;
+    testing_support::Random keyingRandom(bench::Mix(seed, t, 1));
+    if (slip < 0 && ideal) {
+        fist::SynthesisOptions options;
+        options.wpm = hand.wpm;
+        options.dahDitRatio = hand.dahDitRatio;
+        options.weightPct = hand.weightPct;
+        keying.log = fist::SynthesizeLog(text.written, options);
+        return keying;
+    }
+    if (slip < 0) {
+        const testing_support::KeyedLog byHand =
+            testing_support::KeyByHand(text.written, keyed, keyingRandom);
+        keying.log = byHand.log;
+        // The slips are put into the text as the scorer reads it; keyed as
+        // it is, it must be the text's own keying.
+        testing_support::Random again(bench::Mix(seed, t, 1));
+        if (testing_support::KeyPatterns(Patterns(text), keyed, again).log != keying.log)
+            keying.error = "not keyed as its characters";
+        keying.ownSlips = SlipsOfTheHand(byHand, MarkOwners(Patterns(text), Owners(text)));
+        return keying;
+    }
+    testing_support::Random slipRandom(bench::Mix(seed, t, 2 + static_cast<std::uint64_t>(slip)));
+    const Keying slipped = Inject(text, static_cast<Slip>(slip), slipRandom);
+    testing_support::Hand slipping = keyed;
+    slipping.setSpace = slipped.setSpace;
+    slipping.setSpace.units -= WeightingShiftUnits(keyed);
+    const testing_support::KeyedLog byHand =
+        testing_support::KeyPatterns(slipped.patterns, slipping, keyingRandom);
+    keying.log = byHand.log;
+    keying.injection = slipped.injection;
+    keying.ownSlips = SlipsOfTheHand(byHand, MarkOwners(slipped.patterns, slipped.owners));
+    const auto kind = static_cast<Slip>(slip);
+    if ((kind == Slip::RunTogether || kind == Slip::Split) && !SlipIsClear(byHand, kind))
+        keying.error = std::string("a ") + kSlipNames[slip] + " slip any receiver may read right";
+    return keying;
+}
+
+// An error as a way of finding them names it: at a character of the text,
+// of a kind or (the diff's) none.
+struct Named {
+    int index;
+    std::optional<Fault> kind;
+};
+
+void Count(const TrueKeying& keying, int characters, const std::vector<Named>& errors,
+           Tally& tally) {
+    const auto kindOf = [](const Named& error) {
+        return error.kind ? &*error.kind : nullptr;
+    };
+    if (!keying.injection) {
+        tally.cleanCharacters += characters;
+        tally.cleanErrorsAll += static_cast<int>(errors.size());
+        for (const Named& error : errors)
+            tally.cleanErrors += !MatchesAny(keying.ownSlips, error.index, kindOf(error));
+        tally.ownSlips += static_cast<int>(keying.ownSlips.size());
+        for (const Place& place : keying.ownSlips)
+            tally.ownSlipsNamed += std::any_of(errors.begin(), errors.end(), [&](const Named& e) {
+                return Matches(place, e.index, kindOf(e));
+            });
+        return;
+    }
+    const Injection& injection = *keying.injection;
+    bool found = false;
+    for (const Named& error : errors) {
+        const bool slip = Matches(injection.place, error.index, kindOf(error));
+        found = found || slip;
+        tally.matching += slip || MatchesAny(keying.ownSlips, error.index, kindOf(error));
+    }
+    tally.reported += static_cast<int>(errors.size());
+    ++tally.slips;
+    ++tally.slipsOf[static_cast<std::size_t>(injection.slip)];
+    tally.found += found;
+    tally.foundOf[static_cast<std::size_t>(injection.slip)] += found;
 }
 
 double Percent(double part, double whole) {
@@ -390,71 +617,25 @@ int main(int argc, char** argv) {
                 // Fault-free first (slip -1), then each slip in turn; the
                 // same draws of the hand in every one.
                 for (int slip = -1; slip < kSlips; ++slip) {
-                    testing_support::Random keyingRandom(bench::Mix(set->seeds[s], t, 1));
-                    std::string log;
-                    Injection injection;
-                    if (slip < 0 && condition.ideal) {
-                        fist::SynthesisOptions options;
-                        options.wpm = hand.wpm;
-                        options.dahDitRatio = hand.dahDitRatio;
-                        options.weightPct = hand.weightPct;
-                        log = fist::SynthesizeLog(text, options);
-                    } else if (slip < 0) {
-                        log = testing_support::KeyByHand(text, keyed, keyingRandom).log;
-                        // The slips are put into the text as the scorer reads
-                        // it; keyed as it is, it must be the text's own keying.
-                        testing_support::Random again(bench::Mix(set->seeds[s], t, 1));
-                        if (testing_support::KeyPatterns(Patterns(read[t]), keyed, again).log !=
-                            log) {
-                            std::fprintf(stderr, "%s: not keyed as its characters:\n%s\n",
-                                         set->file, text.c_str());
-                            return 1;
-                        }
-                    } else {
-                        testing_support::Random slipRandom(
-                            bench::Mix(set->seeds[s], t, 2 + static_cast<std::uint64_t>(slip)));
-                        Keying keying = Inject(read[t], static_cast<Slip>(slip), slipRandom);
-                        testing_support::Hand slipping = keyed;
-                        slipping.setSpace = keying.setSpace;
-                        log = testing_support::KeyPatterns(keying.patterns, slipping, keyingRandom)
-                                  .log;
-                        injection = std::move(keying.injection);
+                    const TrueKeying keying =
+                        KeyWithTruth(read[t], hand, keyed, condition.ideal, slip, set->seeds[s], t);
+                    if (!keying.error.empty()) {
+                        std::fprintf(stderr, "%s: %s:\n%s\n", set->file, keying.error.c_str(),
+                                     text.c_str());
+                        return 1;
                     }
                     ++keyings;
-                    const keylog::TextLog textLog(log);
+                    const keylog::TextLog textLog(keying.log);
                     const practice::Score score = practice::ScoreKeying(textLog, text);
-                    const std::vector<int> diffErrors =
-                        DiffErrors(sent, bench::Symbols(fist::Analyze(textLog).text));
-                    std::array<Tally, 2>& tally = tallies[c];
+                    std::vector<Named> scorer, diff;
+                    for (const practice::ScoringError& error : score.errors)
+                        scorer.push_back({error.index, error.kind});
+                    for (const int index :
+                         DiffErrors(sent, bench::Symbols(fist::Analyze(textLog).text)))
+                        diff.push_back({index, std::nullopt});
                     const auto characters = static_cast<int>(read[t].target.characters.size());
-                    if (slip < 0) {
-                        tally[kScorer].cleanCharacters += characters;
-                        tally[kScorer].cleanErrors += static_cast<int>(score.errors.size());
-                        tally[kDiff].cleanCharacters += characters;
-                        tally[kDiff].cleanErrors += static_cast<int>(diffErrors.size());
-                        continue;
-                    }
-                    bool scorerFound = false, diffFound = false;
-                    for (const practice::ScoringError& error : score.errors) {
-                        const bool match = Matches(injection, error.index, &error.kind);
-                        tally[kScorer].matching += match;
-                        scorerFound = scorerFound || match;
-                    }
-                    for (const int index : diffErrors) {
-                        const bool match = Matches(injection, index, nullptr);
-                        tally[kDiff].matching += match;
-                        diffFound = diffFound || match;
-                    }
-                    tally[kScorer].reported += static_cast<int>(score.errors.size());
-                    tally[kDiff].reported += static_cast<int>(diffErrors.size());
-                    for (const auto& [way, found] :
-                         {std::pair{kScorer, scorerFound}, std::pair{kDiff, diffFound}}) {
-                        Tally& wayTally = tally[static_cast<std::size_t>(way)];
-                        ++wayTally.slips;
-                        ++wayTally.slipsOf[static_cast<std::size_t>(slip)];
-                        wayTally.found += found;
-                        wayTally.foundOf[static_cast<std::size_t>(slip)] += found;
-                    }
+                    Count(keying, characters, scorer, tallies[c][kScorer]);
+                    Count(keying, characters, diff, tallies[c][kDiff]);
                 }
             }
         }
@@ -470,14 +651,17 @@ int main(int argc, char** argv) {
                 100 * bench::kBounceChance);
     std::printf("drift: the unit from 0.77x to 1.3x of nominal (or back, or a slow sine) across "
                 "each text\n");
-    std::printf("slips: two characters of a word run together (gap %.1f-%.1f units), a character "
-                "split (gap %.1f-%.1f units), an element\nof the wrong kind, dropped or added, a "
-                "character missed, a word missed, a word repeated; one per keying\n",
+    std::printf("slips: two characters of a word run together (gap %.2f-%.2f units), a character "
+                "split (gap %.2f-%.2f units), as an even hand\nkeys them (weighting shifts them as "
+                "every space); an element of the wrong kind, dropped or added, a character missed "
+                "or a word\nmissed (neither the text's first nor last), a word repeated; one per "
+                "keying\n",
                 kRunTogetherShortest, kRunTogetherLongest, kSplitShortest, kSplitLongest);
     std::printf("recall: slips with an error at their character (or its neighbour for a gap) "
-                "of their kind; precision: errors reported\nthat are a slip; false/100: errors "
-                "per 100 characters keyed fault-free. diff: fist::Analyze, then Levenshtein\n"
-                "against the text, each edit an error at its character, its kind ignored\n\n");
+                "of their kind; precision: errors reported\nthat are a slip (put in, or the "
+                "hand's own); false/100: errors per 100 characters keyed fault-free, but those at "
+                "the\nhand's own slips. diff: fist::Analyze, then Levenshtein against the text, "
+                "each edit an error at its character, its kind ignored\n\n");
     std::printf("%-18s | %14s | %14s | %11s | %12s | %12s | %10s\n", "condition", "scorer recall",
                 "scorer precis.", "scorer f/100", "diff recall", "diff precis.", "diff f/100");
     std::printf("-------------------+----------------+----------------+-------------+----------"
@@ -493,6 +677,26 @@ int main(int argc, char** argv) {
                     Percent(ours.matching, ours.reported), per100(ours),
                     Percent(diff.found, diff.slips), Percent(diff.matching, diff.reported),
                     per100(diff));
+    }
+    std::printf(
+        "\nThe hand's own slips on fault-free keying: marks and spaces keyed more than %.0f "
+        "%% past the middle between the hand's own\nlengths of two kinds; per 100 "
+        "characters, the share each way names, and every error per 100 characters there, "
+        "at one\nof them or not:\n\n",
+        100 * (kListenersDoubt - 1));
+    std::printf("%-18s | %10s | %13s | %12s | %13s | %11s\n", "condition", "own/100",
+                "scorer named", "diff named", "scorer all/100", "diff all/100");
+    std::printf("-------------------+------------+---------------+--------------+---------------"
+                "-+------------\n");
+    for (std::size_t c = 0; c < std::size(kConditions); ++c) {
+        const Tally& ours = tallies[c][kScorer];
+        const Tally& diff = tallies[c][kDiff];
+        std::printf("%-18s | %10.2f | %11.1f %% | %10.1f %% | %14.2f | %11.2f\n",
+                    kConditions[c].label, Percent(ours.ownSlips, ours.cleanCharacters),
+                    Percent(ours.ownSlipsNamed, ours.ownSlips),
+                    Percent(diff.ownSlipsNamed, diff.ownSlips),
+                    Percent(ours.cleanErrorsAll, ours.cleanCharacters),
+                    Percent(diff.cleanErrorsAll, diff.cleanCharacters));
     }
     std::printf("\nRecall of each kind of slip, scorer / diff (%d keyings of each per condition):"
                 "\n\n%-18s",
@@ -537,18 +741,25 @@ int main(int argc, char** argv) {
     std::printf("  recall and precision >= 95 %% at 20 %% jitter: %s without drift, %s with\n",
                 met(atLeast(conditionAt(0.20, false), 95)),
                 met(atLeast(conditionAt(0.20, true), 95)));
-    // Where neither reports a false error, neither can report fewer.
-    std::string fewer, equal, more;
+    // Where neither reports a false error, neither can report fewer: none
+    // beside none meets the goal.
+    std::string fewer, none, equal, more;
     for (std::size_t c = 0; c < std::size(kConditions); ++c) {
         const int ours = tallies[c][kScorer].cleanErrors, diff = tallies[c][kDiff].cleanErrors;
-        std::string& list = ours < diff ? fewer : ours == diff ? equal : more;
+        std::string& list = ours < diff              ? fewer
+                            : ours == 0 && diff == 0 ? none
+                            : ours == diff           ? equal
+                                                     : more;
         list += (list.empty() ? "" : ", ") + std::string(kConditions[c].label);
     }
     std::printf("  fewer false errors than the diff in every condition: %s\n",
                 met(equal.empty() && more.empty()));
-    std::printf("    fewer in: %s\n    as many in: %s\n    more in: %s\n",
-                fewer.empty() ? "-" : fewer.c_str(), equal.empty() ? "-" : equal.c_str(),
-                more.empty() ? "-" : more.c_str());
+    const auto shown = [](const std::string& list) {
+        return list.empty() ? "-" : list.c_str();
+    };
+    std::printf("    fewer in: %s\n    none either way in: %s\n    as many in: %s\n    more in: "
+                "%s\n",
+                shown(fewer), shown(none), shown(equal), shown(more));
 
     std::printf("\n%d keyings scored and decoded in %.1f s (processor %.1f s)\n", keyings, wall,
                 cpu);

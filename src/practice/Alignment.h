@@ -24,6 +24,11 @@ struct AlignedStep {
     int mark = -1;      // Match, Extra
     int element = -1;   // Match, MissingElement: the element; Extra: the elements keyed before it
     int character = -1; // MissedCharacter, NotKeyed
+    // Match, Extra: the mark and the space before it as this explanation
+    // reads them. Where a receiver may read either, it is the one the text
+    // wants there.
+    bool dah = false;
+    Gap gap = Gap::Word;
 };
 
 // The cheapest explanation of the marks as a keying of the target, in

@@ -26,30 +26,38 @@ using practice::Verdict;
 constexpr double kUnitMs = 60; // 20 WPM
 
 // A keying written as Morse: dits and dahs with element spaces between them,
-// ' ' a character gap, '/' a word gap, and "(2.8)" a space of so many units
-// where the next element starts. Lines from startMs.
+// ' ' a character gap, '/' a word gap, "(2.8)" a space of so many units
+// where the next element starts, and "{1.9}" a mark of so many units. Lines
+// from startMs.
 std::string LogOfKeying(const std::string& keying, double startMs = 0) {
     std::string log;
     double t = startMs;
     double gap = -1;
     bool any = false;
+    const auto mark = [&](double units) {
+        if (any)
+            t += (gap < 0 ? 1 : gap) * kUnitMs;
+        log += std::to_string(std::llround(t)) + "\t1\n";
+        t += units * kUnitMs;
+        log += std::to_string(std::llround(t)) + "\t0\n";
+        any = true;
+        gap = -1;
+    };
     for (std::size_t i = 0; i < keying.size(); ++i) {
         const char c = keying[i];
         if (c == '.' || c == '-') {
-            if (any)
-                t += (gap < 0 ? 1 : gap) * kUnitMs;
-            log += std::to_string(std::llround(t)) + "\t1\n";
-            t += (c == '-' ? 3 : 1) * kUnitMs;
-            log += std::to_string(std::llround(t)) + "\t0\n";
-            any = true;
-            gap = -1;
+            mark(c == '-' ? 3 : 1);
         } else if (c == ' ') {
             gap = std::max(gap, 3.0);
         } else if (c == '/') {
             gap = 7;
-        } else if (c == '(') {
-            const std::size_t close = keying.find(')', i);
-            gap = std::stod(keying.substr(i + 1, close - i - 1));
+        } else if (c == '(' || c == '{') {
+            const std::size_t close = keying.find(c == '(' ? ')' : '}', i);
+            const double units = std::stod(keying.substr(i + 1, close - i - 1));
+            if (c == '(')
+                gap = units;
+            else
+                mark(units);
             i = close;
         }
     }
@@ -107,6 +115,13 @@ TEST(ScorerTest, EachFaultIsNamedWithItsCharacterAndCause) {
          "E K keyed in one word: the gap between them was 3.0 units, a word gap needs 7", 3, 7, 63,
          64},
         {"DE K", "-.-", Fault::Missed, 0, "DE", "", "DE missed", 0, 0, 55, 56},
+        // Left out at the start of a word, the word gap before it is still
+        // wanted before the next character keyed, and was keyed.
+        {"CQ DE", "-.-. --.- / .", Fault::Missed, 2, "D", "", "D missed", 0, 0, 71, 72},
+        // A mark too many before a character's first, an element space from
+        // it, is that character's, not the one before keyed twice.
+        {"TI", "- -..", Fault::ExtraElement, 1, "I", "D",
+         "I keyed as -\u00b7\u00b7 (D): one dah too many", 3, 0, 58, 63},
         {"K", "-.- -.-", Fault::KeyedTwice, 0, "K", "K", "K keyed twice", 0, 0, 62, 67},
         {"DE K", "-.. . / -- / -.-", Fault::ExtraKeying, 1, "", "M",
          "M keyed where the text has nothing (after E)", 0, 0, 64, 67},
@@ -130,9 +145,49 @@ TEST(ScorerTest, EachFaultIsNamedWithItsCharacterAndCause) {
         for (const auto& character : score.characters)
             wrongCharacters += character.verdict == Verdict::Wrong;
         const int expectedWrong = c.kind == Fault::ExtraKeying ? 0
-                                  : c.kind == Fault::Missed    ? 2
-                                                               : 1;
+                                  : c.kind == Fault::Missed
+                                      ? static_cast<int>(std::string(c.expected).size())
+                                      : 1;
         EXPECT_EQ(wrongCharacters, expectedWrong);
+    }
+}
+
+// A receiver reads a mark or space near the boundary between two kinds as
+// either: only one clearly on the wrong side is a fault. The boundaries lie
+// midway between the kinds on a log scale (1.7 units between a dit and a
+// dah or an element space and a character gap, 4.6 between a character gap
+// and a word gap) and a receiver is in doubt within some 15 % of them.
+TEST(ScorerTest, OnlyAMarkOrSpaceClearlyOnTheWrongSideIsAFault) {
+    const struct {
+        const char* text;   // after the lead
+        const char* keying; // after the lead
+        std::vector<Fault> faults;
+    } cases[] = {
+        {"TU", "-(1.6)..-", {}},
+        {"TU", "-(1.9)..-", {}},
+        {"TU", "-(1.3)..-", {Fault::RunTogether}},
+        {"5", "....(1.9).", {}},
+        {"5", "....(2.3).", {Fault::Split}},
+        {"DE K", "-.. .(4.2)-.-", {}},
+        {"DE K", "-.. .(3.6)-.-", {Fault::WordsRunTogether}},
+        {"CQ", "-.-.(5.0)--.-", {}},
+        {"CQ", "-.-.(5.8)--.-", {Fault::WordBroken}},
+        {"R", ".{1.9}.", {}},
+        {"R", ".{1.4}.", {Fault::WrongElement}},
+        {"E", "{1.6}", {}},
+        {"E", "{2.2}", {Fault::WrongElement}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " keyed as " + c.keying);
+        const Score score = ScoreOf(LogOfKeying(kLeadKeying + c.keying), kLeadText + c.text);
+        std::vector<Fault> faults;
+        for (const auto& error : score.errors)
+            faults.push_back(error.kind);
+        EXPECT_EQ(faults, c.faults);
+        // Read either way, it is read as the text wants it.
+        if (c.faults.empty()) {
+            EXPECT_EQ(score.keyedText, score.target);
+        }
     }
 }
 
@@ -228,6 +283,26 @@ TEST(ScorerTest, WhatLearnersDoBesidesKeyingTheText) {
          {Right, Right, Wrong, Wrong, Right, Right, Right, Right, Right, Right, Right},
          {Fault::Missed},
          "DE missed"},
+        {"skips a word that the next one starts like (NINETY, then NINE)",
+         "AT NINETY NINE TIMES",
+         LogOfKeying(".- - / -. .. -. . / - .. -- . ..."),
+         {Right, Right, Wrong, Wrong, Wrong, Wrong, Wrong, Wrong, Right, Right, Right, Right, Right,
+          Right, Right, Right, Right},
+         {Fault::Missed},
+         "NINETY missed"},
+        {"skips the word before the last, not stopping early at a wrong character",
+         "UR CALL? <KN>",
+         LogOfKeying("..- .-. / -.--."),
+         {Right, Right, Wrong, Wrong, Wrong, Wrong, Wrong, Right},
+         {Fault::Missed},
+         "CALL? missed"},
+        {"keys two words twice",
+         "CQ DE DL1ABC K",
+         LogOfKeying("-.-. --.- / -.. . / -.. .-.. .---- .- -... -.-. / -.. . / -.. .-.. .---- .- "
+                     "-... -.-. / -.-"),
+         {Right, Right, Right, Right, Right, Right, Right, Right, Right, Right, Right},
+         {Fault::ExtraKeying},
+         "DE DL1ABC keyed twice"},
         {"keys nothing", "CQ DE K", "", {NotKeyed, NotKeyed, NotKeyed, NotKeyed, NotKeyed}, {}},
         {"restarts the time base between words",
          "CQ DE K",

@@ -85,9 +85,11 @@ KeyedLog KeyPatterns(const std::vector<std::string>& symbols, const Hand& hand, 
         keyed.log += '\n';
     };
     // Each length is off by its own relative error, whole milliseconds, and
-    // never shorter than the log can hold.
-    const auto jittered = [&](double ms) {
-        const double scaled = ms * (1 + hand.jitter * random.Normal());
+    // never shorter than the log can hold. A set space draws its error too,
+    // unused, so that every length after it is drawn as without it.
+    const auto jittered = [&](double ms, bool set = false) {
+        const double error = hand.jitter * random.Normal();
+        const double scaled = set ? ms : ms * (1 + error);
         return std::max<std::int64_t>(1, std::llround(scaled));
     };
     const auto uneven = [&](int count) {
@@ -100,6 +102,20 @@ KeyedLog KeyPatterns(const std::vector<std::string>& symbols, const Hand& hand, 
         if (marks == hand.setSpace.beforeMark)
             return hand.setSpace.units * unit;
         return ideal * uneven(unevenSpaces++);
+    };
+    KeyedElement next; // the space before the next mark, once keyed
+    const auto keySpace = [&](SpaceKind kind, const Lengths& lengths) {
+        const double ideal = kind == SpaceKind::Element     ? lengths.elementSpace
+                             : kind == SpaceKind::Character ? lengths.charSpace
+                                                            : lengths.wordSpace;
+        next.spaceBefore = kind;
+        next.spaceSet = marks == hand.setSpace.beforeMark;
+        next.elementSpaceMs = lengths.elementSpace;
+        next.characterSpaceMs = lengths.charSpace;
+        next.wordSpaceMs = lengths.wordSpace;
+        const std::int64_t ms = jittered(space(ideal, lengths.unit), next.spaceSet);
+        next.spaceMs = static_cast<double>(ms);
+        now += ms;
     };
     double factorSum = 0;
     double ditSum = 0, dahSum = 0; // in nominal lengths: drift divided out
@@ -116,18 +132,14 @@ KeyedLog KeyPatterns(const std::vector<std::string>& symbols, const Hand& hand, 
         const auto factorNow = [&] {
             return hand.unitMsAt ? hand.unitMsAt(static_cast<double>(now)) / nominalUnit : drift;
         };
-        if (!first) {
-            const Lengths lengths = lengthsAt(factorNow());
-            now += jittered(space(wordGap ? lengths.wordSpace : lengths.charSpace, lengths.unit));
-        }
+        if (!first)
+            keySpace(wordGap ? SpaceKind::Word : SpaceKind::Character, lengthsAt(factorNow()));
         first = false;
         wordGap = false;
         const std::string_view pattern = symbols[index];
         for (std::size_t i = 0; i < pattern.size(); ++i) {
-            if (i > 0) {
-                const Lengths lengths = lengthsAt(factorNow());
-                now += jittered(space(lengths.elementSpace, lengths.unit));
-            }
+            if (i > 0)
+                keySpace(SpaceKind::Element, lengthsAt(factorNow()));
             const double factor = factorNow();
             const Lengths lengths = lengthsAt(factor);
             const bool isDah = pattern[i] == '-';
@@ -151,6 +163,12 @@ KeyedLog KeyPatterns(const std::vector<std::string>& symbols, const Hand& hand, 
                 now += length;
             }
             line(0);
+            next.dah = isDah;
+            next.ms = static_cast<double>(length);
+            next.ditMs = lengths.dit;
+            next.dahMs = lengths.dah;
+            keyed.elements.push_back(next);
+            next = {};
             factorSum += factor;
             ++marks;
         }

@@ -54,12 +54,28 @@ struct Hand {
     double unevenness = 0;
     // The space before one mark (counted from 0 across the text) this many
     // units long, whatever its kind: a length the hand's rhythm leaves
-    // alone, so it takes no turn in the unevenness either.
+    // alone, so neither its jitter nor its unevenness touches it.
     struct SetSpace {
         int beforeMark = -1; // none
         double units = 0;
     };
     SetSpace setSpace;
+};
+
+// The kinds of space as the hand means them.
+enum class SpaceKind : std::uint8_t { None, Element, Character, Word };
+
+// One mark as the hand meant and keyed it, and the space before it, beside
+// the lengths its rhythm holds at that moment: a bench tells from them which
+// marks and spaces the hand's own unsteadiness put past a boundary.
+struct KeyedElement {
+    bool dah = false;
+    double ms = 0; // as keyed
+    double ditMs = 0, dahMs = 0;
+    SpaceKind spaceBefore = SpaceKind::None; // none before the first mark
+    double spaceMs = 0;                      // as keyed
+    double elementSpaceMs = 0, characterSpaceMs = 0, wordSpaceMs = 0;
+    bool spaceSet = false; // Hand::setSpace, not the rhythm
 };
 
 struct KeyedLog {
@@ -72,6 +88,7 @@ struct KeyedLog {
     // taken out. Jitter moves it off the hand's own ratio by chance.
     double keyedDahDitRatio = 0;
     int bounces = 0;
+    std::vector<KeyedElement> elements; // in keying order
 };
 
 // The spacing unit at the nominal speed, as fist::SynthesizeLog stretches it.
