@@ -76,11 +76,18 @@ enum class Slip {
     MissedCharacter,
     MissedWord,
     RepeatedWord,
+    // Run together with a gap a receiver may read either way: measured on
+    // its own, outside the totals (see kRunTogetherInDoubtLongest).
+    RunTogetherInDoubt,
 };
-constexpr int kSlips = 8;
-const char* const kSlipNames[kSlips] = {"run together",  "split",        "wrong kind",
-                                        "elem. dropped", "elem. added",  "char missed",
-                                        "word missed",   "word repeated"};
+constexpr int kSlips = 9;
+const char* const kSlipNames[kSlips] = {"run together",  "split",         "wrong kind",
+                                        "elem. dropped", "elem. added",   "char missed",
+                                        "word missed",   "word repeated", "r.t. in doubt"};
+
+bool CountsInTotals(Slip slip) {
+    return slip != Slip::RunTogetherInDoubt;
+}
 
 // A listener tells two lengths apart from about a tenth's difference on: a
 // mark or space is read as the other kind only once it lies that much past
@@ -102,6 +109,11 @@ bool ReadAsOther(double ms, double own, double other) {
 // 1.73); a character is split by one read as a character gap, past 1.9 and
 // short of 4.17 (the middle of 3 and a word gap's 7 is 4.58).
 constexpr double kRunTogetherShortest = 0.8, kRunTogetherLongest = 1.55;
+// Gaps of 1.55 to 1.8 units are what a learner is often told is running
+// characters together, yet they lie within a receiver's doubt of the
+// middle: whether a coach should name them is a matter of taste, so the
+// share named is shown on its own and left out of recall and precision.
+constexpr double kRunTogetherInDoubtLongest = 1.8;
 constexpr double kSplitShortest = 2.5, kSplitLongest = 4.0;
 
 // Where an error for a slip may sit (the target characters lo to hi) and
@@ -244,6 +256,14 @@ Keying Inject(const Text& text, Slip slip, testing_support::Random& random) {
             [&](int k) { return k > 0 && !characters[static_cast<std::size_t>(k)].startsWord; });
         keying.setSpace = {marksBefore(c),
                            random.Uniform(kRunTogetherShortest, kRunTogetherLongest)};
+        at(c - 1, c, {Fault::RunTogether});
+        break;
+    }
+    case Slip::RunTogetherInDoubt: {
+        const int c = pick(
+            [&](int k) { return k > 0 && !characters[static_cast<std::size_t>(k)].startsWord; });
+        keying.setSpace = {marksBefore(c),
+                           random.Uniform(kRunTogetherLongest, kRunTogetherInDoubtLongest)};
         at(c - 1, c, {Fault::RunTogether});
         break;
     }
@@ -558,6 +578,14 @@ void Count(const TrueKeying& keying, int characters, const std::vector<Named>& e
         return;
     }
     const Injection& injection = *keying.injection;
+    if (!CountsInTotals(injection.slip)) {
+        ++tally.slipsOf[static_cast<std::size_t>(injection.slip)];
+        tally.foundOf[static_cast<std::size_t>(injection.slip)] +=
+            std::any_of(errors.begin(), errors.end(), [&](const Named& error) {
+                return Matches(injection.place, error.index, kindOf(error));
+            });
+        return;
+    }
     bool found = false;
     for (const Named& error : errors) {
         const bool slip = Matches(injection.place, error.index, kindOf(error));
@@ -655,8 +683,10 @@ int main(int argc, char** argv) {
                 "split (gap %.2f-%.2f units), as an even hand\nkeys them (weighting shifts them as "
                 "every space); an element of the wrong kind, dropped or added, a character missed "
                 "or a word\nmissed (neither the text's first nor last), a word repeated; one per "
-                "keying\n",
-                kRunTogetherShortest, kRunTogetherLongest, kSplitShortest, kSplitLongest);
+                "keying; and, outside the totals, two characters run together\nwith a gap "
+                "within a receiver's doubt (%.2f-%.2f units)\n",
+                kRunTogetherShortest, kRunTogetherLongest, kSplitShortest, kSplitLongest,
+                kRunTogetherLongest, kRunTogetherInDoubtLongest);
     std::printf("recall: slips with an error at their character (or its neighbour for a gap) "
                 "of their kind; precision: errors reported\nthat are a slip (put in, or the "
                 "hand's own); false/100: errors per 100 characters keyed fault-free, but those at "
