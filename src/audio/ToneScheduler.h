@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "audio/SpscQueue.h"
+#include "lockfree/SpscQueue.h"
 #include "timing/Clock.h"
 #include "tone/ToneShape.h"
 
@@ -161,7 +161,7 @@ private:
     // The mix level of every 8-bit sample value.
     std::array<float, 256> levels_{};
 
-    SpscQueue<Command, kQueueCapacity> commands_;
+    lockfree::SpscQueue<Command, kQueueCapacity> commands_;
     // Makes the producers one at a time at the queue's producing end.
     std::mutex producers_;
     // Written by the producers.

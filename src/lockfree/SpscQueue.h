@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace audio {
+namespace lockfree {
 
 // A bounded queue from one producer thread to one consumer thread, without
 // locks or allocation: the audio callback may take from it. A push onto a
@@ -45,4 +45,4 @@ private:
     alignas(64) std::atomic<std::uint64_t> tail_{0}; // written by the producer
 };
 
-} // namespace audio
+} // namespace lockfree

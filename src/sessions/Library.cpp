@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "sessions/Library.h"
+
+#include "log/KeyingLog.h"
+#include "log/TextLog.h"
+#include "sessions/ProcessIdentity.h"
+#include "sessions/Schema.h"
+#include "sessions/SessionClosing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+namespace sessions {
+
+namespace {
+
+constexpr const char* kSummaryColumns =
+    "id, kind, state, started_utc_ms, utc_offset_s, ended_utc_ms, source, port, title, changes, "
+    "length_ms, wpm, accuracy_pct";
+
+SessionSummary ReadSummary(const Statement& row) {
+    SessionSummary summary;
+    summary.id = row.Integer(0);
+    summary.kind = SessionKindNamed(row.Text(1)).value_or(SessionKind::Recording);
+    summary.state = SessionStateNamed(row.Text(2)).value_or(SessionState::Interrupted);
+    summary.startedUtcMs = row.Integer(3);
+    summary.utcOffsetS = static_cast<std::int32_t>(row.Integer(4));
+    if (!row.IsNull(5))
+        summary.endedUtcMs = row.Integer(5);
+    summary.source = row.Text(6);
+    summary.port = row.Text(7);
+    summary.title = row.Text(8);
+    summary.changes = row.Integer(9);
+    summary.lengthMs = row.Integer(10);
+    summary.wpm = row.OptionalReal(11);
+    summary.accuracyPct = row.OptionalReal(12);
+    return summary;
+}
+
+void Configure(Connection& connection) {
+    // A sync at every commit: a committed second survives a power cut.
+    connection.Execute("PRAGMA journal_mode = WAL");
+    connection.Execute("PRAGMA synchronous = FULL");
+    connection.Execute("PRAGMA foreign_keys = ON");
+    Migrate(connection);
+}
+
+// Where a damaged file goes: beside it, named for when it was found.
+std::string SetAsideName(const std::string& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = path + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(name); ++n)
+        name = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+std::string SetAside(const std::string& path) {
+    const std::string aside = SetAsideName(path);
+    std::filesystem::rename(path, aside);
+    // Its write-ahead log belongs to it, not to the fresh file.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path + suffix))
+            std::filesystem::rename(path + suffix, aside + suffix, ignored);
+    }
+    return aside;
+}
+
+// The drill of a practice attempt as stored at its start; none for a
+// recording, or where it cannot be read.
+std::optional<DrillTaken> DrillOf(const std::string& json) {
+    if (json.empty())
+        return std::nullopt;
+    const nlohmann::json object = nlohmann::json::parse(json, nullptr, false);
+    if (!object.is_object() || !object.contains("target") || !object["target"].is_string())
+        return std::nullopt;
+    DrillTaken drill;
+    drill.target = object["target"].get<std::string>();
+    if (object.contains("kind") && object["kind"].is_string())
+        drill.kind = object["kind"].get<std::string>();
+    if (object.contains("seed") && object["seed"].is_number_unsigned())
+        drill.seed = object["seed"].get<std::uint64_t>();
+    return drill;
+}
+
+} // namespace
+
+std::int64_t NowUtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int32_t LocalOffsetS(std::int64_t utcMs) {
+    const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return static_cast<std::int32_t>(local.tm_gmtoff);
+}
+
+Library::Library(std::string path, std::unique_ptr<Connection> connection)
+    : path_(std::move(path)), connection_(std::move(connection)) {}
+
+std::unique_ptr<Library> Library::Open(const std::string& path, std::string* setAside) {
+    try {
+        auto connection = std::make_unique<Connection>(path);
+        Configure(*connection);
+        // A damaged page shows when it is read: the list reads them all.
+        Statement probe(*connection, "SELECT count(*) FROM sessions");
+        probe.Step();
+        return std::unique_ptr<Library>(new Library(path, std::move(connection)));
+    } catch (const DatabaseError& error) {
+        if (!error.Damaged())
+            throw;
+    }
+    const std::string aside = SetAside(path);
+    if (setAside)
+        *setAside = aside;
+    auto connection = std::make_unique<Connection>(path);
+    Configure(*connection);
+    return std::unique_ptr<Library>(new Library(path, std::move(connection)));
+}
+
+std::vector<SessionSummary> Library::List(const ListFilter& filter) {
+    std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM sessions WHERE 1";
+    if (filter.kind)
+        sql += " AND kind = ?1";
+    if (filter.sinceUtcMs)
+        sql += " AND started_utc_ms >= ?2";
+    if (filter.untilUtcMs)
+        sql += " AND started_utc_ms < ?3";
+    sql += " ORDER BY started_utc_ms DESC, id DESC";
+    Statement list(*connection_, sql);
+    if (filter.kind)
+        list.Bind(1, NameOf(*filter.kind));
+    if (filter.sinceUtcMs)
+        list.Bind(2, *filter.sinceUtcMs);
+    if (filter.untilUtcMs)
+        list.Bind(3, *filter.untilUtcMs);
+    std::vector<SessionSummary> sessions;
+    while (list.Step())
+        sessions.push_back(ReadSummary(list));
+    return sessions;
+}
+
+std::optional<SessionDetail> Library::Find(std::int64_t id) {
+    Statement find(*connection_, std::string("SELECT ") + kSummaryColumns +
+                                     ", figures, drill, score FROM sessions WHERE id = ?");
+    find.Bind(1, id);
+    if (!find.Step())
+        return std::nullopt;
+    return SessionDetail{ReadSummary(find), find.Text(13), find.Text(14), find.Text(15)};
+}
+
+std::vector<KeyChange> Library::KeyChangesOf(std::int64_t id) {
+    Statement chunks(*connection_,
+                     "SELECT data FROM key_chunks WHERE session_id = ? ORDER BY chunk");
+    chunks.Bind(1, id);
+    std::vector<KeyChange> changes;
+    while (chunks.Step()) {
+        const std::optional<std::vector<KeyChange>> unpacked = UnpackKeyChanges(chunks.Blob(0));
+        if (!unpacked)
+            throw DatabaseError(11 /* SQLITE_CORRUPT */,
+                                "session " + std::to_string(id) + " holds a damaged chunk");
+        changes.insert(changes.end(), unpacked->begin(), unpacked->end());
+    }
+    return changes;
+}
+
+bool Library::Delete(std::int64_t id) {
+    Statement remove(*connection_, "DELETE FROM sessions WHERE id = ?");
+    remove.Bind(1, id).Run();
+    return connection_->Changes() > 0;
+}
+
+std::int64_t Library::Import(const std::string& logText, const std::string& title,
+                             std::int64_t startedUtcMs, std::int32_t utcOffsetS) {
+    const keylog::TextLog log(logText);
+    std::vector<KeyChange> changes;
+    for (int line = 0; line < log.Count(); ++line) {
+        std::int32_t state = 0;
+        // Against a playback at 0, the wait is the line's time.
+        const std::int32_t time = keylog::ParseLogLine(log.Line(line).c_str(), 0, state);
+        if (time >= 0)
+            changes.push_back({time, state != 0});
+    }
+    Transaction importing(*connection_);
+    Statement insert(*connection_,
+                     "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, title) "
+                     "VALUES('imported', 'open', ?, ?, ?)");
+    insert.Bind(1, startedUtcMs).Bind(2, std::int64_t{utcOffsetS}).Bind(3, title).Run();
+    const std::int64_t id = connection_->LastInsertId();
+    Statement chunk(*connection_,
+                    "INSERT INTO key_chunks(session_id, chunk, data) VALUES(?, 0, ?)");
+    chunk.Bind(1, id).BindBlob(2, PackKeyChanges(changes)).Run();
+    const std::int64_t lengthMs = changes.empty() ? 0 : changes.back().timeMs;
+    CloseSession(*connection_, id, SessionState::Closed, startedUtcMs + lengthMs, changes,
+                 std::nullopt);
+    importing.Commit();
+    return id;
+}
+
+std::vector<std::int64_t> Library::CloseInterrupted() {
+    struct Left {
+        std::int64_t id;
+        std::int64_t startedUtcMs;
+        std::string drill;
+    };
+    std::vector<Left> left;
+    {
+        Statement open(*connection_, "SELECT id, writer_pid, writer_start, started_utc_ms, drill "
+                                     "FROM sessions WHERE state = 'open'");
+        while (open.Step()) {
+            const ProcessIdentity writer{open.Integer(1), open.Integer(2)};
+            if (!StillRunning(writer))
+                left.push_back({open.Integer(0), open.Integer(3), open.Text(4)});
+        }
+    }
+    std::vector<std::int64_t> closed;
+    for (const Left& session : left) {
+        const std::vector<KeyChange> changes = KeyChangesOf(session.id);
+        Transaction closing(*connection_);
+        const std::int64_t lastMs =
+            changes.empty() ? 0 : std::max<std::int64_t>(0, changes.back().timeMs);
+        CloseSession(*connection_, session.id, SessionState::Interrupted,
+                     session.startedUtcMs + lastMs, changes, DrillOf(session.drill));
+        closing.Commit();
+        closed.push_back(session.id);
+    }
+    return closed;
+}
+
+} // namespace sessions

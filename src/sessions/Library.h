@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+#include "sessions/KeyChangeCodec.h"
+#include "sessions/Session.h"
+#include "sessions/Sqlite.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sessions {
+
+inline constexpr const char* kLibraryFileName = "sessions.sqlite";
+
+// Which sessions a list holds.
+struct ListFilter {
+    std::optional<SessionKind> kind = std::nullopt;
+    std::optional<std::int64_t> sinceUtcMs = std::nullopt; // started at or after
+    std::optional<std::int64_t> untilUtcMs = std::nullopt; // started before
+};
+
+// The session library: one SQLite file (write-ahead log, a sync per
+// transaction) holding every session and its key changes. Each object is
+// one connection, for one thread; several, in one process or several, may
+// use the file at once.
+class Library {
+public:
+    // Opens the file, made when missing and brought to the current layout.
+    // A file that is not a database or is damaged is renamed aside (never
+    // deleted) and a fresh one made: setAside then names where it went.
+    // Throws DatabaseError or std::runtime_error when no library can be had
+    // (a folder that cannot be written, a file of a newer program).
+    static std::unique_ptr<Library> Open(const std::string& path, std::string* setAside = nullptr);
+
+    const std::string& Path() const { return path_; }
+    Connection& Database() { return *connection_; }
+
+    // Newest first.
+    std::vector<SessionSummary> List(const ListFilter& filter = {});
+    std::optional<SessionDetail> Find(std::int64_t id);
+    std::vector<KeyChange> KeyChangesOf(std::int64_t id);
+    // False when there is no such session.
+    bool Delete(std::int64_t id);
+
+    // A keying log added as a closed, imported session; its id. Lines not
+    // in the format are passed over, as the analysis passes them.
+    std::int64_t Import(const std::string& logText, const std::string& title,
+                        std::int64_t startedUtcMs, std::int32_t utcOffsetS);
+
+    // Closes as interrupted every session left open by a process that no
+    // longer runs, with everything it held; their ids.
+    std::vector<std::int64_t> CloseInterrupted();
+
+private:
+    Library(std::string path, std::unique_ptr<Connection> connection);
+
+    std::string path_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// Milliseconds since 1970 (UTC), and the local offset from UTC in seconds,
+// now.
+std::int64_t NowUtcMs();
+std::int32_t LocalOffsetS(std::int64_t utcMs);
+
+} // namespace sessions

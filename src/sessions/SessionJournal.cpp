@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "sessions/SessionJournal.h"
+
+#include "sessions/Library.h"
+#include "sessions/ProcessIdentity.h"
+#include "sessions/SessionClosing.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace sessions {
+
+struct SessionJournal::Pending {
+    SessionStart start;
+    std::int64_t startedUtcMs = 0;
+    std::int64_t id = -1;           // once it is in the library
+    std::vector<KeyChange> unsaved; // taken from the queue, not yet committed
+    std::vector<KeyChange> all;     // every change, for its figures when it ends
+    std::int64_t nextChunk = 0;
+    std::optional<std::int64_t> endedUtcMs;
+};
+
+namespace {
+
+std::string Listed(const std::vector<std::int64_t>& ids) {
+    std::string list;
+    for (std::int64_t id : ids)
+        list += (list.empty() ? "" : ", ") + std::to_string(id);
+    return list;
+}
+
+} // namespace
+
+SessionJournal::SessionJournal(std::string libraryPath, Notice notice)
+    : path_(std::move(libraryPath)), notice_(std::move(notice)),
+      writer_([this](std::stop_token stop) { Run(stop); }) {}
+
+SessionJournal::~SessionJournal() {
+    writer_.request_stop();
+    wake_.notify_all();
+    writer_.join();
+}
+
+void SessionJournal::Issue(Command command) {
+    command.atChange = recorded_.load(std::memory_order_acquire);
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    wake_.notify_all();
+}
+
+void SessionJournal::Begin(SessionStart start) {
+    Issue({Command::Kind::Begin, 0, std::move(start), NowUtcMs(), nullptr});
+}
+
+void SessionJournal::End() {
+    Issue({Command::Kind::End, 0, {}, NowUtcMs(), nullptr});
+}
+
+bool SessionJournal::Flush() {
+    auto flushed = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = flushed->get_future();
+    Issue({Command::Kind::Flush, 0, {}, 0, flushed});
+    return done.get();
+}
+
+std::vector<std::int64_t> SessionJournal::Interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+}
+
+void SessionJournal::Run(std::stop_token stop) {
+    OpenLibrary();
+    lastCommit_ = std::chrono::steady_clock::now();
+    for (;;) {
+        const bool stopping = stop.stop_requested();
+        std::vector<Command> commands;
+        {
+            std::unique_lock lock(mutex_);
+            if (!stopping)
+                wake_.wait_for(lock, stop, kDrainInterval, [this] { return !commands_.empty(); });
+            commands.swap(commands_);
+        }
+        bool commitNow = false;
+        for (Command& command : commands) {
+            // Every change recorded before the command was issued is in the
+            // queue already: take those, and only those, first.
+            while (taken_ < command.atChange)
+                Drain();
+            Apply(command);
+            commitNow = commitNow || command.kind != Command::Kind::Begin;
+        }
+        Drain();
+        const auto now = std::chrono::steady_clock::now();
+        if (stopping) {
+            if (!pending_.empty() && !pending_.back()->endedUtcMs)
+                pending_.back()->endedUtcMs = NowUtcMs();
+            Commit();
+            for (auto& flushed : flushes_)
+                flushed->set_value(false);
+            return;
+        }
+        if (commitNow || now - lastCommit_ >= kCommitInterval)
+            Commit();
+    }
+}
+
+void SessionJournal::Drain() {
+    KeyChange change;
+    Pending* open =
+        !pending_.empty() && !pending_.back()->endedUtcMs ? pending_.back().get() : nullptr;
+    while (queue_.TryPop(change)) {
+        ++taken_;
+        // A change with no session begun belongs to nothing the user keeps.
+        if (open)
+            open->unsaved.push_back(change);
+    }
+}
+
+void SessionJournal::Apply(Command& command) {
+    switch (command.kind) {
+    case Command::Kind::Begin: {
+        if (!pending_.empty() && !pending_.back()->endedUtcMs)
+            pending_.back()->endedUtcMs = command.atUtcMs;
+        auto session = std::make_unique<Pending>();
+        session->start = std::move(command.start);
+        session->startedUtcMs = command.atUtcMs;
+        pending_.push_back(std::move(session));
+        return;
+    }
+    case Command::Kind::End:
+        if (!pending_.empty() && !pending_.back()->endedUtcMs)
+            pending_.back()->endedUtcMs = command.atUtcMs;
+        return;
+    case Command::Kind::Flush:
+        flushes_.push_back(std::move(command.flushed));
+        nextTry_ = {}; // now, even while the library is failing
+        return;
+    }
+}
+
+bool SessionJournal::OpenLibrary() {
+    try {
+        std::string aside;
+        library_ = Library::Open(path_, &aside);
+        if (!aside.empty())
+            notice_("The session library " + path_ + " could not be read: it was kept as " + aside +
+                    " and a new one was made.");
+        const std::vector<std::int64_t> closed = library_->CloseInterrupted();
+        if (!closed.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                interrupted_ = closed;
+            }
+            notice_(std::string(closed.size() == 1
+                                    ? "An interrupted recording was kept: session "
+                                    : "Interrupted recordings were kept: sessions ") +
+                    Listed(closed) + " in " + path_ + ".");
+        }
+        return true;
+    } catch (const std::exception& error) {
+        library_.reset();
+        if (!failing_)
+            notice_("The session library " + path_ + " cannot be opened (" + error.what() +
+                    "): recordings stay in the box and are kept once it can be written.");
+        failing_ = true;
+        return false;
+    }
+}
+
+void SessionJournal::WriteAll() {
+    Connection& db = library_->Database();
+    const ProcessIdentity self = ThisProcess();
+    std::vector<std::int64_t> ids;
+    Transaction writing(db);
+    Statement insertSession(db, "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, "
+                                "source, port, writer_pid, writer_start, drill) "
+                                "VALUES(?, 'open', ?, ?, ?, ?, ?, ?, ?)");
+    Statement insertChunk(db, "INSERT INTO key_chunks(session_id, chunk, data) VALUES(?, ?, ?)");
+    Statement count(db, "UPDATE sessions SET changes = ? WHERE id = ?");
+    for (const auto& session : pending_) {
+        std::int64_t id = session->id;
+        if (id < 0) {
+            insertSession.Bind(1, NameOf(session->start.kind))
+                .Bind(2, session->startedUtcMs)
+                .Bind(3, std::int64_t{LocalOffsetS(session->startedUtcMs)})
+                .Bind(4, session->start.source)
+                .Bind(5, session->start.port)
+                .Bind(6, self.pid)
+                .Bind(7, self.startTicks);
+            if (const auto& drill = session->start.drill)
+                insertSession.Bind(8, nlohmann::json{{"kind", drill->kind},
+                                                     {"seed", drill->seed},
+                                                     {"target", drill->target}}
+                                          .dump());
+            else
+                insertSession.BindNull(8);
+            insertSession.Run();
+            id = db.LastInsertId();
+        }
+        ids.push_back(id);
+        const std::int64_t total =
+            static_cast<std::int64_t>(session->all.size() + session->unsaved.size());
+        if (!session->unsaved.empty()) {
+            insertChunk.Bind(1, id)
+                .Bind(2, session->nextChunk)
+                .BindBlob(3, PackKeyChanges(session->unsaved))
+                .Run();
+            count.Bind(1, total).Bind(2, id).Run();
+        }
+        if (session->endedUtcMs) {
+            std::vector<KeyChange> every = session->all;
+            every.insert(every.end(), session->unsaved.begin(), session->unsaved.end());
+            CloseSession(db, id, SessionState::Closed, *session->endedUtcMs, every,
+                         session->start.drill);
+        }
+    }
+    writing.Commit();
+    // Only now is it theirs: a rolled-back insert is made again next time.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        Pending& session = *pending_[i];
+        session.id = ids[i];
+        if (!session.unsaved.empty()) {
+            ++session.nextChunk;
+            session.all.insert(session.all.end(), session.unsaved.begin(), session.unsaved.end());
+            session.unsaved.clear();
+        }
+        lastSessionId_.store(session.id);
+    }
+    std::erase_if(pending_, [](const auto& session) { return session->endedUtcMs.has_value(); });
+}
+
+bool SessionJournal::Commit() {
+    const auto now = std::chrono::steady_clock::now();
+    lastCommit_ = now;
+    if (failing_ && now < nextTry_ && flushes_.empty())
+        return false; // resting; what came in waits in memory
+    bool written = false;
+    if (library_ || OpenLibrary()) {
+        try {
+            WriteAll();
+            written = true;
+            if (failing_)
+                notice_("The session library " + path_ + " is written again.");
+            failing_ = false;
+        } catch (const std::exception& error) {
+            if (!failing_)
+                notice_("The session library " + path_ + " cannot be written (" + error.what() +
+                        "): the recording goes on in the box and is kept once it can be.");
+            failing_ = true;
+            // A connection that met a damaged file or a vanished folder is
+            // opened afresh next time.
+            library_.reset();
+        }
+    }
+    if (!written)
+        nextTry_ = now + kRetryInterval;
+    for (auto& flushed : flushes_)
+        flushed->set_value(written);
+    flushes_.clear();
+    return written;
+}
+
+} // namespace sessions

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "sessions/Library.h"
+#include "fist/Synthesis.h"
+#include "sessions/Schema.h"
+#include "sessions/SessionClosing.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    std::string LibraryPath() const { return Dir.Path("sessions.sqlite"); }
+    testing_support::TempDir Dir;
+};
+
+TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
+    auto library = sessions::Library::Open(LibraryPath());
+    const std::string log = fist::SynthesizeLog("PARIS PARIS") + "a remark\n0\t1\n60\t0\n";
+    const std::int64_t id = library->Import(log, "paris.log", 1'700'000'000'000, 3600);
+
+    const std::vector<sessions::SessionSummary> listed = library->List();
+    ASSERT_EQ(listed.size(), 1u);
+    const sessions::SessionSummary& session = listed[0];
+    EXPECT_EQ(session.id, id);
+    EXPECT_EQ(session.kind, sessions::SessionKind::Imported);
+    EXPECT_EQ(session.state, sessions::SessionState::Closed);
+    EXPECT_EQ(session.title, "paris.log");
+    EXPECT_EQ(session.utcOffsetS, 3600);
+    ASSERT_TRUE(session.wpm.has_value());
+    EXPECT_NEAR(*session.wpm, 20, 0.5);
+    EXPECT_FALSE(session.accuracyPct.has_value());
+
+    // Every line in the format, and the restart after it, as it was.
+    const std::vector<sessions::KeyChange> changes = library->KeyChangesOf(id);
+    const std::string kept = sessions::LogText(changes);
+    EXPECT_EQ(kept, fist::SynthesizeLog("PARIS PARIS") + "0\t1\n60\t0\n");
+    const auto detail = library->Find(id);
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_NE(detail->figuresJson.find("\"dah_dit_ratio\""), std::string::npos);
+}
+
+TEST_F(LibraryTest, ListsNewestFirstAndFiltersByKindAndDate) {
+    auto library = sessions::Library::Open(LibraryPath());
+    const std::string log = fist::SynthesizeLog("E");
+    const std::int64_t older = library->Import(log, "a", 1000, 0);
+    const std::int64_t newer = library->Import(log, "b", 5000, 0);
+    std::vector<std::int64_t> ids;
+    for (const auto& session : library->List())
+        ids.push_back(session.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{newer, older}));
+    EXPECT_EQ(library->List({.sinceUtcMs = 2000}).size(), 1u);
+    EXPECT_EQ(library->List({.untilUtcMs = 2000}).size(), 1u);
+    EXPECT_TRUE(library->List({.kind = sessions::SessionKind::Practice}).empty());
+    EXPECT_TRUE(library->Delete(older));
+    EXPECT_FALSE(library->Delete(older));
+    EXPECT_TRUE(library->KeyChangesOf(older).empty()) << "its key changes go with it";
+}
+
+// A file of the first layout, with a session in it, is brought up to date
+// on opening: its speed is taken from the figures it kept.
+TEST_F(LibraryTest, AFileOfTheFirstLayoutIsMigrated) {
+    {
+        sessions::Connection old(LibraryPath());
+        sessions::MigrateTo(old, 1);
+        old.Execute("INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, figures) "
+                    "VALUES('recording', 'closed', 1000, 0, '{\"wpm\": 18.5}')");
+    }
+    auto library = sessions::Library::Open(LibraryPath());
+    EXPECT_EQ(sessions::SchemaVersion(library->Database()), sessions::kSchemaVersion);
+    const auto listed = library->List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].wpm, 18.5);
+}
+
+TEST_F(LibraryTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
+    {
+        sessions::Connection newer(LibraryPath());
+        newer.Execute("PRAGMA user_version = 99");
+    }
+    EXPECT_THROW(sessions::Library::Open(LibraryPath()), std::runtime_error);
+    sessions::Connection again(LibraryPath());
+    EXPECT_EQ(sessions::SchemaVersion(again), 99);
+}
+
+TEST_F(LibraryTest, ADamagedFileIsSetAsideAndAFreshOneWorks) {
+    Dir.Write("sessions.sqlite", std::string(8192, 'x'));
+    std::string aside;
+    auto library = sessions::Library::Open(LibraryPath(), &aside);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.rfind(LibraryPath() + ".damaged-", 0), 0u) << aside;
+    std::ifstream kept(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(8192, 'x'))
+        << "set aside as it was, never deleted";
+    library->Import(fist::SynthesizeLog("E"), "e", 0, 0);
+    EXPECT_EQ(library->List().size(), 1u);
+}
+
+} // namespace
