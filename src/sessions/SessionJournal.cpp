@@ -185,6 +185,12 @@ void SessionJournal::WriteAll() {
     Statement count(db, "UPDATE sessions SET changes = ? WHERE id = ?");
     for (const auto& session : pending_) {
         std::int64_t id = session->id;
+        // A session is kept from its first change: one that records nothing
+        // (a port opened and closed) never is.
+        if (id < 0 && session->unsaved.empty()) {
+            ids.push_back(-1);
+            continue;
+        }
         if (id < 0) {
             insertSession.Bind(1, NameOf(session->start.kind))
                 .Bind(2, session->startedUtcMs)
@@ -230,7 +236,8 @@ void SessionJournal::WriteAll() {
             session.all.insert(session.all.end(), session.unsaved.begin(), session.unsaved.end());
             session.unsaved.clear();
         }
-        lastSessionId_.store(session.id);
+        if (session.id >= 0)
+            lastSessionId_.store(session.id);
     }
     std::erase_if(pending_, [](const auto& session) { return session->endedUtcMs.has_value(); });
 }

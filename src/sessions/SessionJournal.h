@@ -56,7 +56,8 @@ public:
     SessionJournal& operator=(const SessionJournal&) = delete;
 
     // The window's thread, while no change is being recorded: the changes
-    // recorded after Begin and before End are the session's.
+    // recorded after Begin and before End are the session's. A session
+    // that records no change is not kept.
     void Begin(SessionStart start);
     void End();
 

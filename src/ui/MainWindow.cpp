@@ -23,8 +23,16 @@ namespace ui {
 
 MainWindow::MainWindow(QWidget* parent, const Services& services)
     : WindowBase(parent), services_(services), sidetone_(services.tones),
-      recording_(services.serialPorts, services.timers, sidetone_, *Events()),
+      keyChanges_(*Events()),
+      recording_(services.serialPorts, services.timers, sidetone_, keyChanges_),
       player_(services.tones, services.timers) {
+    if (!services.libraryPath.empty()) {
+        journal_ = std::make_unique<sessions::SessionJournal>(
+            services.libraryPath, [events = Events()](const std::string& notice) {
+                events->Post(WindowEvent{WindowEvent::Kind::Notice, false, 0, notice});
+            });
+        keyChanges_.SetJournal(journal_.get());
+    }
     BuildLayout();
     BuildMenu();
     BuildPractice();
@@ -105,6 +113,9 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
     case WindowEvent::Kind::KeyChanged:
         LogKeyChange(event.keyDown, event.elapsedMs);
         return;
+    case WindowEvent::Kind::Notice:
+        ShowNotice(event.text);
+        return;
     }
 }
 
@@ -129,6 +140,16 @@ void MainWindow::UpdateStatus() {
         statusLabel->setText(QStringLiteral("Playing"));
     else
         statusLabel->setText(QStringLiteral("Not opened"));
+    statusLabel->adjustSize();
+}
+
+void MainWindow::ShowNotice(const std::string& notice) {
+    // Until the status changes: the whole of it in the tooltip.
+    const QString text = QString::fromStdString(notice);
+    const QFontMetrics metrics = statusLabel->fontMetrics();
+    const int room = std::max(0, controlPanel->width() - statusLabel->x() - 4);
+    statusLabel->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    statusLabel->setToolTip(text);
     statusLabel->adjustSize();
 }
 

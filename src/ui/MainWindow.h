@@ -10,6 +10,7 @@
 #include "recording/Sidetone.h"
 #include "settings/SettingsFile.h"
 #include "timing/Timers.h"
+#include "ui/KeyChangeFanOut.h"
 #include "ui/Services.h"
 #include "ui/TextBoxLines.h"
 #include "ui/WindowBase.h"
@@ -142,6 +143,9 @@ public:
     void HearTarget();
     void HearAttempt();
 
+    // The session library's writer, when the program keeps one.
+    sessions::SessionJournal* Journal() const { return journal_.get(); }
+
     // The playback's placement: where each log time sounds (for benchmarks).
     const playback::Player& Playback() const { return player_; }
 
@@ -180,6 +184,8 @@ private:
 
     // Recording: ends the recording and the tone held.
     void StopRecording();
+    // What the library's writer has to say, in the status line once.
+    void ShowNotice(const std::string& notice);
     void LogKeyChange(bool down, std::uint32_t elapsedMs);
 
     // Practice: the settings of the last drill, the attempt's text, and a
@@ -215,6 +221,10 @@ private:
     // watcher itself, and the one StartTone(kContinuous) holds. Declared
     // before the recording, which uses it, so it outlives the recording.
     recording::Sidetone sidetone_;
+    // Every recording is kept in the session library as it is keyed, when
+    // the program has one; the journal outlives the recording that feeds it.
+    std::unique_ptr<sessions::SessionJournal> journal_;
+    KeyChangeFanOut keyChanges_;
     recording::Recording recording_;
     playback::Player player_; // playing exactly while Play's chain runs
     // The timer of the step still to come, or none; and how many steps of

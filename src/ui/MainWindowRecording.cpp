@@ -50,8 +50,23 @@ std::string OpenFailureDetails(const std::string& device, std::error_code reason
 void MainWindow::OpenPort() {
     const int port = portList->currentIndex() + 1;
     const std::string device = services_.serialPorts.DevicePath(port);
+    // The session begins before the first change can be recorded; one that
+    // records nothing is not kept.
+    StopRecording();
+    if (journal_) {
+        sessions::SessionStart start;
+        start.kind = drill_ ? sessions::SessionKind::Practice : sessions::SessionKind::Recording;
+        start.source = "straight key";
+        start.port = portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
+        if (drill_)
+            start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill_->recipe.kind)),
+                                               drill_->recipe.seed, drill_->text};
+        journal_->Begin(std::move(start));
+    }
     const std::error_code error = recording_.Start(port, monitorCheck->isChecked());
     recordingDevice_ = error ? std::string() : device;
+    if (error && journal_)
+        journal_->End();
     UpdateStatus();
     if (!error) {
         RecordingStarted();
@@ -66,7 +81,10 @@ void MainWindow::OpenPort() {
 }
 
 void MainWindow::StopRecording() {
+    const bool recorded = recording_.Running();
     recording_.Stop();
+    if (recorded && journal_)
+        journal_->End();
     UpdateStatus();
 }
 

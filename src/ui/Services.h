@@ -24,6 +24,8 @@ struct Services {
     FileDialogs& fileDialogs;
     // Where the settings file lives; ends with "/".
     std::string settingsDirectory;
+    // The session library's file; empty: recordings are not kept.
+    std::string libraryPath = {};
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -12,10 +13,12 @@ struct WindowEvent {
     enum class Kind {
         KeyChanged,  // a recording's key change: keyDown, elapsedMs
         PlayStepDue, // the playback's timer has run out: walk on
+        Notice,      // the session library has something to say: text
     };
     Kind kind = Kind::PlayStepDue;
     bool keyDown = false;
     std::uint32_t elapsedMs = 0;
+    std::string text = {};
 };
 
 } // namespace ui

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+#include "key/KeyChangeListener.h"
+#include "sessions/SessionJournal.h"
+
+namespace ui {
+
+// Hands each key change, on the key watcher's thread, to the session
+// journal (without a lock) and to the window's queue (for the box).
+class KeyChangeFanOut final : public key::KeyChangeListener {
+public:
+    explicit KeyChangeFanOut(key::KeyChangeListener& window) : window_(window) {}
+    // Set while nothing records.
+    void SetJournal(sessions::SessionJournal* journal) { journal_ = journal; }
+
+    void KeyChanged(bool down, std::uint32_t elapsedMs) override {
+        if (journal_)
+            journal_->Record(elapsedMs, down);
+        window_.KeyChanged(down, elapsedMs);
+    }
+
+private:
+    key::KeyChangeListener& window_;
+    sessions::SessionJournal* journal_ = nullptr;
+};
+
+} // namespace ui
