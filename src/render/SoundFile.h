@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "settings/ReplacementFile.h"
+#include "files/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +58,7 @@ public:
 private:
     std::error_code FailureOf(int libraryError) const;
 
-    settings::ReplacementFile file_;
+    files::ReplacementFile file_;
     Io io_;
     sf_private_tag* sound_ = nullptr;
     bool plainWav_ = false;

@@ -3,7 +3,7 @@
 
 #include "settings/SettingsFile.h"
 
-#include "settings/FileText.h"
+#include "files/WholeFile.h"
 #include "settings/IntegerText.h"
 #include "settings/ProfileText.h"
 
@@ -13,7 +13,7 @@ std::optional<std::string> SettingsFile::ReadValue(const std::string& section,
                                                    const std::string& key) const {
     // A file that cannot be read is treated like a missing one: defaults.
     std::error_code unreadable;
-    const std::optional<std::string> text = ReadWholeFile(path_, unreadable);
+    const std::optional<std::string> text = files::ReadWholeFile(path_, unreadable);
     if (!text)
         return std::nullopt;
     return FindProfileValue(*text, section, key);
@@ -37,10 +37,10 @@ std::error_code SettingsFile::WriteString(const std::string& section, const std:
     // A file that exists but cannot be read is never overwritten: that
     // would lose whatever else it holds.
     std::error_code error;
-    const std::string text = ReadWholeFile(path_, error).value_or(std::string());
+    const std::string text = files::ReadWholeFile(path_, error).value_or(std::string());
     if (error)
         return error;
-    return ReplaceWholeFile(path_, SetProfileValue(text, section, key, value));
+    return files::ReplaceWholeFile(path_, SetProfileValue(text, section, key, value));
 }
 
 std::error_code SettingsFile::WriteInteger(const std::string& section, const std::string& key,

@@ -3,20 +3,18 @@
 
 #pragma once
 
+#include "files/UserDirectories.h"
+
 #include <string>
 
 namespace settings {
 
-// Where the settings file lives, with a trailing "/": beside the executable
-// when that folder is writable (a build tree, a portable copy), otherwise in
-// $XDG_CONFIG_HOME/tappolog/ ($HOME/.config/tappolog/ when that is unset or
-// not an absolute path), made if missing. Installed under /usr, the program
-// keeps its settings where the user can write them.
-std::string SettingsDirectory();
-
-// The same choice from given facts: the executable's folder and the values
-// of XDG_CONFIG_HOME and HOME (null when unset). Makes nothing.
-std::string ChooseSettingsDirectory(const std::string& executableDirectory,
-                                    const char* xdgConfigHome, const char* home);
+// Where the settings file lives, with a trailing "/". It is configuration the
+// user may edit by hand, so it goes where configuration goes (beside a
+// writable program, else the user's config folder), never among the data
+// the program makes.
+inline std::string SettingsDirectory() {
+    return files::ConfigDirectory();
+}
 
 } // namespace settings

@@ -6,12 +6,12 @@
 #include "ui/MainWindow.h"
 
 #include "analysisview/AnalysisWindow.h"
+#include "files/WholeFile.h"
 #include "log/LogFileText.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 #include "render/RenderPlan.h"
 #include "render/SoundFile.h"
-#include "settings/FileText.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
@@ -120,7 +120,7 @@ void MainWindow::OpenLog() {
     const auto size = std::filesystem::file_size(*path, error);
     if (!error && size > keylog::kMostLogFileBytes)
         return refuse(keylog::LogFileError::TooLarge);
-    auto content = settings::ReadWholeFile(*path, error);
+    auto content = files::ReadWholeFile(*path, error);
     if (!content)
         return refuse(error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
     const auto text = keylog::LogFileText(std::move(*content), error);
@@ -186,7 +186,7 @@ void MainWindow::SaveLogAs() {
         return;
     RememberFolderOf(*path);
     if (const std::error_code error =
-            settings::ReplaceWholeFile(*path, logText->toPlainText().toStdString())) {
+            files::ReplaceWholeFile(*path, logText->toPlainText().toStdString())) {
         services_.messageBoxes.Show(this,
                                     "Unable to write to " + *path + " (" + error.message() + ")");
         return;

@@ -2,7 +2,6 @@
 // Copyright the Tappolog developers
 
 #include "settings/SettingsFile.h"
-#include "settings/FileText.h"
 #include "support/FilePermissionsApply.h"
 #include "support/TempDir.h"
 

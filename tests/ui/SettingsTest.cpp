@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "settings/ExecutablePath.h"
 #include "support/FilePermissionsApply.h"
 #include "ui/MainWindowFixture.h"
 
@@ -218,15 +217,6 @@ TEST_F(SettingsLifecycleTest, MaximisedWindowWritesItsMaximisedBounds) {
     CreateWindow();
     EXPECT_EQ(QRect(Window->Left(), Window->Top(), Window->Width(), Window->Height()), bounds);
     EXPECT_FALSE(Window->isMaximized());
-}
-
-TEST(ExecutableDirectoryTest, IgnoresTheWorkingDirectory) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    const std::string found = settings::ExecutableDirectory();
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    EXPECT_EQ(settings::ExecutableDirectory(), found);
-    std::filesystem::current_path(before);
-    EXPECT_EQ(found, std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "settings/FileText.h"
+#include "files/WholeFile.h"
 
-#include "settings/ReplacementFile.h"
+#include "files/ReplacementFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::error_code ReplaceWholeFile(const std::string& path, const std::string& con
     return file.Commit();
 }
 
-} // namespace settings
+} // namespace files

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "settings/ReplacementFile.h"
+#include "files/ReplacementFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace settings {
+namespace files {
 
 namespace {
 
@@ -109,4 +109,4 @@ void ReplacementFile::Discard() {
     temporary_.clear();
 }
 
-} // namespace settings
+} // namespace files

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-#include "settings/ExecutablePath.h"
+#include "files/ExecutablePath.h"
 
 #include <climits>
 #include <unistd.h>
 
-namespace settings {
+namespace files {
 
 std::string ExecutableDirectory() {
     char path[PATH_MAX];
@@ -17,4 +17,4 @@ std::string ExecutableDirectory() {
     return executable.substr(0, executable.rfind('/') + 1);
 }
 
-} // namespace settings
+} // namespace files

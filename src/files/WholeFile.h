@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace settings {
+namespace files {
 
 // The whole content of a file; nothing when it does not exist (error clear)
 // or exists but cannot be read (error set).
@@ -19,4 +19,4 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::error_cod
 // Returns the error of the step that failed; the old file is then untouched.
 [[nodiscard]] std::error_code ReplaceWholeFile(const std::string& path, const std::string& content);
 
-} // namespace settings
+} // namespace files

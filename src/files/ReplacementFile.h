@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <system_error>
 
-namespace settings {
+namespace files {
 
 // A file written beside its target under a temporary name that takes the
 // target's place only when committed: until then, and whenever anything
@@ -41,4 +41,4 @@ private:
     gid_t group_ = 0;
 };
 
-} // namespace settings
+} // namespace files

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace settings {
+namespace files {
 
 // The directory of the running executable, with its trailing "/", whatever
 // the working directory is.
 std::string ExecutableDirectory();
 
-} // namespace settings
+} // namespace files
