@@ -7,7 +7,9 @@
 #include "audio/AudioOutput.h"
 #include "audio/ToneScheduler.h"
 #include "cli/CommandLine.h"
+#include "files/UserDirectories.h"
 #include "key/PosixSerialPorts.h"
+#include "sessions/Library.h"
 #include "settings/SettingsLocation.h"
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
@@ -84,7 +86,10 @@ int main(int argc, char** argv) {
     const std::unique_ptr<audio::AudioOutput> output = audio::OpenDefaultOutput(tones);
     ui::QtMessageBoxes messageBoxes;
     ui::QtFileDialogs fileDialogs;
-    const ui::Services services{timers, serialPorts, tones, messageBoxes, fileDialogs, directory};
+    // Every recording is kept in the session library, in the data folder.
+    const std::string library = files::DataDirectory() + sessions::kLibraryFileName;
+    const ui::Services services{timers,      serialPorts, tones,  messageBoxes,
+                                fileDialogs, directory,   library};
     std::unique_ptr<ui::MainWindow> window;
     try {
         window = std::make_unique<ui::MainWindow>(nullptr, services);

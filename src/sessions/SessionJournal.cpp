@@ -165,6 +165,7 @@ bool SessionJournal::OpenLibrary() {
         return true;
     } catch (const std::exception& error) {
         library_.reset();
+        failingNow_ = true;
         if (!failing_)
             notice_("The session library " + path_ + " cannot be opened (" + error.what() +
                     "): recordings stay in the box and are kept once it can be written.");
@@ -252,10 +253,12 @@ bool SessionJournal::Commit() {
         try {
             WriteAll();
             written = true;
+            failingNow_ = false;
             if (failing_)
                 notice_("The session library " + path_ + " is written again.");
             failing_ = false;
         } catch (const std::exception& error) {
+            failingNow_ = true;
             if (!failing_)
                 notice_("The session library " + path_ + " cannot be written (" + error.what() +
                         "): the recording goes on in the box and is kept once it can be.");

@@ -75,6 +75,8 @@ public:
     bool Flush();
 
     std::uint64_t Lost() const { return lost_.load(std::memory_order_relaxed); }
+    // Whether the library cannot be written now (any thread).
+    bool Failing() const { return failingNow_.load(); }
     // The id of the session under way or the last one, once it is in the
     // library (-1 before).
     std::int64_t LastSessionId() const { return lastSessionId_.load(); }
@@ -113,6 +115,7 @@ private:
     std::atomic<std::uint64_t> recorded_{0};
     std::atomic<std::uint64_t> lost_{0};
     std::atomic<std::int64_t> lastSessionId_{-1};
+    std::atomic<bool> failingNow_{false};
 
     mutable std::mutex mutex_; // guards commands_ and interrupted_
     std::condition_variable_any wake_;

@@ -22,8 +22,7 @@
 namespace ui {
 
 MainWindow::MainWindow(QWidget* parent, const Services& services)
-    : WindowBase(parent), services_(services), sidetone_(services.tones),
-      keyChanges_(*Events()),
+    : WindowBase(parent), services_(services), sidetone_(services.tones), keyChanges_(*Events()),
       recording_(services.serialPorts, services.timers, sidetone_, keyChanges_),
       player_(services.tones, services.timers) {
     if (!services.libraryPath.empty()) {
@@ -114,6 +113,8 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
         LogKeyChange(event.keyDown, event.elapsedMs);
         return;
     case WindowEvent::Kind::Notice:
+        if (journal_ && journal_->Failing())
+            failureNotice_ = event.text;
         ShowNotice(event.text);
         return;
     }

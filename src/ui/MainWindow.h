@@ -186,6 +186,7 @@ private:
     void StopRecording();
     // What the library's writer has to say, in the status line once.
     void ShowNotice(const std::string& notice);
+    std::string failureNotice_; // the library's last word on why it cannot be written
     void LogKeyChange(bool down, std::uint32_t elapsedMs);
 
     // Practice: the settings of the last drill, the attempt's text, and a

@@ -70,6 +70,9 @@ void MainWindow::OpenPort() {
     UpdateStatus();
     if (!error) {
         RecordingStarted();
+        // A recording the library cannot keep yet: said again as it starts.
+        if (journal_ && journal_->Failing() && !failureNotice_.empty())
+            ShowNotice(failureNotice_);
         return;
     }
     if (error == key::KeyPortError::OpenFailed)

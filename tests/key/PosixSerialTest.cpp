@@ -158,6 +158,17 @@ protected:
         watcher = std::make_unique<key::KeyWatcher>(port, clock, changes);
     }
 
+    // A check that failed part-way leaves the watcher waiting on the line:
+    // closing the port ends the wait, so the fixture never hangs.
+    void TearDown() override {
+        if (watcher) {
+            watcher->RequestStop();
+            port.Close();
+            watcher.reset();
+        }
+        PosixSerialTest::TearDown();
+    }
+
     key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
     timing::SystemTimers clock;
     testing_support::RecordedKeyChanges changes;
@@ -167,10 +178,13 @@ protected:
 
 TEST_F(RecordingOverPtyTest, WatcherRecordsKeyingAndStopsOnClose) {
 
+    // Each change once the one before it is reported: two changes faster
+    // than the watcher wakes are one contact bounce, which is not the point.
+    std::size_t count = 0;
     for (bool down : {true, false, true, false}) {
         ASSERT_TRUE(Eventually([] { return fake_modem::Waiters() > 0; }));
         fake_modem::SetDsr(down);
-        std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(changes.Await(++count).size(), count);
     }
     const auto reported = changes.Await(4);
     ASSERT_EQ(reported.size(), 4u);

@@ -65,7 +65,8 @@ protected:
     // Creates and shows the window the way the program's entry does.
     ui::MainWindow& CreateWindow() {
         Window = std::make_unique<ui::MainWindow>(
-            nullptr, ui::Services{Timers, Serial, Audio, Messages, Dialogs, Dir.Path("")});
+            nullptr,
+            ui::Services{Timers, Serial, Audio, Messages, Dialogs, Dir.Path(""), LibraryPath});
         Window->show();
         Window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
@@ -183,4 +184,6 @@ protected:
     testing_support::ScriptedFileDialogs Dialogs;
     std::unique_ptr<ui::MainWindow> Window;
     std::vector<std::string> ErrorBoxes;
+    // The session library the window keeps recordings in; empty: none.
+    std::string LibraryPath;
 };

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "sessions/Library.h"
+#include "sessions/SessionClosing.h"
+#include "ui/MainWindowFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr int kPort = 1;
+
+class SessionLibraryTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        LibraryPath = Dir.Path("sessions.sqlite");
+    }
+
+    // Keys a dah and a dit through the fake port: four changes.
+    void KeyTwoMarks() {
+        for (const auto& [down, ms] :
+             {std::pair{true, 180u}, {false, 60u}, {true, 60u}, {false, 0u}}) {
+            Key(kPort, down);
+            Timers.advance(ms);
+        }
+    }
+
+    std::string BoxText() const { return Window->logText->toPlainText().toStdString(); }
+};
+
+TEST_F(SessionLibraryTest, ARecordingIsKeptWithEveryChangeAsTheBoxHasIt) {
+    ui::MainWindow& window = CreateWindow();
+    window.logText->clear();
+    Press(window.logText, Qt::Key_F5);
+    KeyTwoMarks();
+    window.closePortAction->trigger();
+    ASSERT_TRUE(window.Journal()->Flush());
+
+    auto library = sessions::Library::Open(LibraryPath);
+    const auto listed = library->List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].kind, sessions::SessionKind::Recording);
+    EXPECT_EQ(listed[0].state, sessions::SessionState::Closed);
+    EXPECT_EQ(listed[0].source, "straight key");
+    EXPECT_EQ(listed[0].port.rfind("COM1", 0), 0u) << listed[0].port;
+    EXPECT_EQ(sessions::LogText(library->KeyChangesOf(listed[0].id)), BoxText());
+
+    // What the user edits afterwards does not rewrite the session.
+    window.logText->setPlainText(QStringLiteral("0\t1\n"));
+    ASSERT_TRUE(window.Journal()->Flush());
+    EXPECT_EQ(library->KeyChangesOf(listed[0].id).size(), 4u);
+}
+
+TEST_F(SessionLibraryTest, AnOpenedPortThatRecordsNothingIsNotKept) {
+    ui::MainWindow& window = CreateWindow();
+    Press(window.logText, Qt::Key_F5);
+    window.closePortAction->trigger();
+    ASSERT_TRUE(window.Journal()->Flush());
+    EXPECT_TRUE(sessions::Library::Open(LibraryPath)->List().empty());
+}
+
+TEST_F(SessionLibraryTest, AnInterruptedRecordingIsClosedAndTheStatusLineSaysWhere) {
+    std::int64_t id = 0;
+    {
+        auto library = sessions::Library::Open(LibraryPath);
+        // Left open by a writer that is gone.
+        library->Database().Execute(
+            "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, writer_pid, "
+            "writer_start) VALUES('recording', 'open', 1000, 0, 0, 0)");
+        id = library->Database().LastInsertId();
+    }
+    ui::MainWindow& window = CreateWindow();
+    const QString expected =
+        QStringLiteral("An interrupted recording was kept: session %1").arg(id);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return window.statusLabel->toolTip().startsWith(expected);
+    })) << window.statusLabel->toolTip().toStdString();
+    EXPECT_TRUE(Messages.Shown.empty()) << "no question at start";
+    EXPECT_EQ(sessions::Library::Open(LibraryPath)->Find(id)->summary.state,
+              sessions::SessionState::Interrupted);
+}
+
+// A library that cannot be written: one notice, and the recording goes on
+// in the box as it always did.
+TEST_F(SessionLibraryTest, ALibraryThatCannotBeWrittenLeavesTheBoxAlone) {
+    Dir.Write("blocked", "a file where the folder should be");
+    LibraryPath = Dir.Path("blocked") + "/sessions.sqlite";
+    ui::MainWindow& window = CreateWindow();
+    window.logText->clear();
+    Press(window.logText, Qt::Key_F5);
+    KeyTwoMarks();
+    EXPECT_EQ(window.Lines().Count(), 4);
+    EXPECT_FALSE(window.Journal()->Flush());
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return window.statusLabel->toolTip().contains(QStringLiteral("cannot be")); }));
+    EXPECT_TRUE(Messages.Shown.empty());
+    EXPECT_EQ(window.Lines().Count(), 4);
+}
+
+} // namespace
