@@ -10,6 +10,7 @@
 #include "cli/RenderCommand.h"
 #include "cli/Report.h"
 #include "cli/ScoreCommand.h"
+#include "cli/SessionsCommand.h"
 #include "fist/Analysis.h"
 #include "fist/Synthesis.h"
 #include "log/KeyingLog.h"
@@ -35,7 +36,8 @@ constexpr const char* kVersion =
     "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
     "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
-const char* const kSubcommands[] = {"decode", "analyze", "synth", "render", "drill", "score"};
+const char* const kSubcommands[] = {"decode", "analyze", "synth",   "render",
+                                    "drill",  "score",   "sessions"};
 
 // Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
 int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
@@ -114,6 +116,9 @@ int RunTool(int argc, char** argv) {
     ScoreRequest scoring;
     auto* score = AddScoreCommand(app, scoring);
 
+    SessionsRequest listing;
+    auto* sessionList = AddSessionsCommand(app, listing);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -176,6 +181,8 @@ int RunTool(int argc, char** argv) {
         return RunDrill(drilling);
     if (*score)
         return RunScore(scoring);
+    if (*sessionList)
+        return RunSessions(listing);
     return 2;
 }
 
