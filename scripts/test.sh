@@ -27,10 +27,10 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset"
 done
 
-echo "=== fuzzing: the keying log and settings file readers, the fist analysis and the practice scorer, 45 s each ==="
+echo "=== fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer and the stored key changes, 36 s each ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in keying_log settings_file fist practice; do
+for target in keying_log settings_file fist practice stored_changes; do
     # Inputs too long to mutate at speed (a run of 20,000 marks without a
     # gap) are run once each: a path that grows faster than its input takes
     # longer than 10 s on them and fails.
@@ -42,7 +42,7 @@ for target in keying_log settings_file fist practice; do
         exit 1
     fi
     found=$(mktemp -d)
-    if ! build/fuzz/fuzz_$target -max_total_time=45 -timeout=10 -print_final_stats=1 \
+    if ! build/fuzz/fuzz_$target -max_total_time=36 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
         tail -n 40 build/fuzz/$target.log
         echo "fuzz_$target found a failing input; it is in build/fuzz/"
