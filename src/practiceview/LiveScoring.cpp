@@ -16,7 +16,8 @@ bool LiveScoring::Start(std::string target, std::string attempt, int firstLine, 
     scored->attempt = std::move(attempt);
     scored->firstLine = firstLine;
     return task_->Start(
-        [this, scored, withChart](std::stop_token) -> background::BackgroundTask::Delivery {
+        [this, scored,
+         withChart](const background::TaskContext&) -> background::BackgroundTask::Delivery {
             const keylog::TextLog log(scored->attempt);
             scored->score = practice::ScoreKeying(log, scored->target);
             if (withChart)

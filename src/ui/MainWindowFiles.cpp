@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-// The Log menu: the box's log read from and written to files, its playback
-// exported as a sound file, and the analysis window.
+// The Log menu: the box's log read from and written to files, and its
+// playback exported as a sound file.
 #include "ui/MainWindow.h"
 
-#include "analysisview/AnalysisWindow.h"
+#include "background/BackgroundTask.h"
 #include "files/WholeFile.h"
 #include "log/LogFileText.h"
 #include "log/TextLog.h"
@@ -19,11 +19,8 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QTimer>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace ui {
@@ -194,21 +191,6 @@ void MainWindow::SaveLogAs() {
     logText->document()->setModified(false);
 }
 
-void MainWindow::ShowAnalysis() {
-    if (!analysisWindow_) {
-        analysisWindow_ = new analysisview::AnalysisWindow(
-            *logText,
-            [this] {
-                return services_.fileDialogs.FileToSave(this, "Save Image", DialogFolder(),
-                                                        "PNG image (*.png);;SVG image (*.svg)");
-            },
-            this);
-    }
-    analysisWindow_->show();
-    analysisWindow_->raise();
-    analysisWindow_->activateWindow();
-}
-
 void MainWindow::ExportSound() {
     const auto path =
         services_.fileDialogs.FileToSave(this, "Export Sound", DialogFolder(), SoundFilters());
@@ -229,40 +211,33 @@ void MainWindow::ExportSound() {
 
     // The rendering runs beside the GUI thread, which shows how far it is
     // and takes the cancel; the renderer removes what it wrote when cancelled.
-    constexpr int kSteps = 1000;
-    std::atomic<int> permille{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::error_code result;
     QProgressDialog progress(
         QString::fromStdString("Writing " + render::DurationText(plan.Hours() * 3600) +
                                " of sound" + (size.empty() ? "" : ", " + size) + "…"),
-        QStringLiteral("Cancel"), 0, kSteps, this);
+        QStringLiteral("Cancel"), 0, 1000, this);
     ShowProgressOf(progress, QStringLiteral("Export Sound"));
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancel = true; });
-    std::thread renderer([&] {
-        result = render::RenderLogToFile(log, *path, kExportRate,
-                                         [&](std::int64_t done, std::int64_t total) {
-                                             if (total > 0)
-                                                 permille = static_cast<int>(done * kSteps / total);
-                                             return !cancel.load();
-                                         });
-        finished = true;
-    });
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &progress, [&] {
-        if (finished)
-            progress.accept();
-        else
-            progress.setValue(permille.load());
-    });
-    poll.start(20);
-    if (!finished)
+    background::BackgroundTask rendering;
+    std::error_code result;
+    connect(&rendering, &background::BackgroundTask::Progressed, &progress,
+            &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, &rendering, &background::BackgroundTask::Cancel);
+    rendering.Start(
+        [&](const background::TaskContext& task) -> background::BackgroundTask::Delivery {
+            const std::error_code rendered = render::RenderLogToFile(
+                log, *path, kExportRate, [&task](std::int64_t done, std::int64_t total) {
+                    task.Report(done, total);
+                    return !task.StopRequested();
+                });
+            return [&result, &progress, rendered] {
+                result = rendered;
+                progress.accept();
+            };
+        });
+    if (rendering.Busy())
         progress.exec();
     // Closed by any other way than the end of the rendering: it stops.
-    cancel = true;
-    renderer.join();
-    poll.stop();
+    rendering.Cancel();
+    rendering.Finish();
     if (const std::string failure = ExportFailure(*path, result, plan); !failure.empty())
         services_.messageBoxes.Show(this, failure);
 }
