@@ -212,6 +212,28 @@ std::int64_t Library::Import(const std::string& logText, const std::string& titl
     return id;
 }
 
+std::vector<std::string> Library::WeakestCharacters(int lastSessions) {
+    // A character seen fewer times than this says little about the hand.
+    constexpr int kFewestSeen = 3;
+    constexpr int kShown = 5;
+    Statement weakest(*connection_,
+                      "SELECT c.character, sum(c.count) AS seen, "
+                      "sum(coalesce(c.count - c.right, 0)) * 1.0 / sum(c.count) AS wrong, "
+                      "sum(c.count * c.mean_error_units) / sum(c.count) AS error "
+                      "FROM character_results c JOIN (SELECT id FROM sessions "
+                      "WHERE state != 'open' ORDER BY started_utc_ms DESC, id DESC LIMIT ?) s "
+                      "ON s.id = c.session_id WHERE c.character != '*' "
+                      "GROUP BY c.character HAVING seen >= ? "
+                      "ORDER BY wrong DESC, error DESC, c.character LIMIT ?");
+    weakest.Bind(1, std::int64_t{lastSessions})
+        .Bind(2, std::int64_t{kFewestSeen})
+        .Bind(3, std::int64_t{kShown});
+    std::vector<std::string> characters;
+    while (weakest.Step())
+        characters.push_back(weakest.Text(0));
+    return characters;
+}
+
 std::vector<std::int64_t> Library::CloseInterrupted() {
     struct Left {
         std::int64_t id;

@@ -52,6 +52,12 @@ public:
     std::int64_t Import(const std::string& logText, const std::string& title,
                         std::int64_t startedUtcMs, std::int32_t utcOffsetS);
 
+    // The characters this sender keys worst over their last sessions: those
+    // most often keyed wrong in practice first, then those furthest from the
+    // ideal timing; as many as a person takes in at a glance.
+    std::vector<std::string> WeakestCharacters(int lastSessions = kWeakestOverSessions);
+    static constexpr int kWeakestOverSessions = 10;
+
     // Closes as interrupted every session left open by a process that no
     // longer runs, with everything it held; their ids.
     std::vector<std::int64_t> CloseInterrupted();

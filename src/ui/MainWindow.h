@@ -36,6 +36,10 @@ namespace analysisview {
 class AnalysisWindow;
 }
 
+namespace background {
+class BackgroundTask;
+}
+
 namespace practiceview {
 class LiveScoring;
 class ScoreWindow;
@@ -191,6 +195,8 @@ private:
 
     // Practice: the settings of the last drill, the attempt's text, and a
     // score started beside the GUI thread and put in place when done.
+    void OpenDrillDialog(const std::string& weakest);
+    static std::string WeakestCharacters(const std::string& library, const std::string& log);
     void LoadPracticeSettings();
     void SavePracticeSettings();
     void BuildPractice();
@@ -248,6 +254,7 @@ private:
     int scoresShown_ = 0;
     std::shared_ptr<const practiceview::ScoredAttempt> lastScored_;
     practiceview::LiveScoring* liveScoring_ = nullptr;
+    background::BackgroundTask* drillLookup_ = nullptr; // the weakest characters, for the dialog
     QTimer* liveTimer_ = nullptr;
     practiceview::ScoreWindow* scoreWindow_ = nullptr;
 };

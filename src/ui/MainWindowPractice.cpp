@@ -7,12 +7,15 @@
 #include "ui/MainWindow.h"
 
 #include "analysisview/LogSelection.h"
+#include "background/BackgroundTask.h"
 #include "fist/Analysis.h"
 #include "fist/Synthesis.h"
+#include "log/TextLog.h"
 #include "practiceview/DrillDialog.h"
 #include "practiceview/LiveScoring.h"
 #include "practiceview/ScoreWindow.h"
 #include "practiceview/TargetView.h"
+#include "sessions/Library.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
@@ -43,6 +46,7 @@ std::string AboutDrill(const practice::DrillRecipe& recipe) {
 } // namespace
 
 void MainWindow::BuildPractice() {
+    drillLookup_ = new background::BackgroundTask(this);
     liveScoring_ = new practiceview::LiveScoring(this);
     connect(liveScoring_, &practiceview::LiveScoring::Scored, this,
             [this](std::shared_ptr<const practiceview::ScoredAttempt> scored) {
@@ -56,13 +60,39 @@ void MainWindow::BuildPractice() {
 }
 
 void MainWindow::NewDrill() {
+    // The characters this sender keys worst are looked up beside the GUI
+    // thread (the library is on disk); the dialog opens when they are in.
+    if (drillLookup_->Busy())
+        return;
+    drillLookup_->Start([this, log = logText->toPlainText().toStdString(),
+                         library = services_.libraryPath](const background::TaskContext&) {
+        const std::string weakest = WeakestCharacters(library, log);
+        return background::BackgroundTask::Delivery(
+            [this, weakest] { Application::Guarded([&] { OpenDrillDialog(weakest); }); });
+    });
+}
+
+std::string MainWindow::WeakestCharacters(const std::string& library, const std::string& log) {
+    std::vector<std::string> weakest;
+    // From the last sessions when there are any; otherwise from the box.
+    if (!library.empty()) {
+        try {
+            weakest = sessions::Library::Open(library)->WeakestCharacters();
+        } catch (const std::exception&) {
+            // A library that cannot be read offers nothing; the box still may.
+        }
+    }
+    if (weakest.empty())
+        weakest = fist::Analyze(keylog::TextLog(log)).weakest;
+    std::string joined;
+    for (const std::string& text : weakest)
+        joined += text;
+    return joined;
+}
+
+void MainWindow::OpenDrillDialog(const std::string& weakest) {
     practice::DrillRecipe start = lastRecipe_.value_or(practice::DrillRecipe{});
     start.seed = practiceview::FreshSeed();
-    // The characters this sender keys worst, from the log in the box.
-    const fist::Analysis analysis = fist::Analyze(Lines());
-    std::string weakest;
-    for (const std::string& text : analysis.weakest)
-        weakest += text;
     auto* dialog = new practiceview::DrillDialog(start, weakest, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {

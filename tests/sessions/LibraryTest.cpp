@@ -103,3 +103,38 @@ TEST_F(LibraryTest, ADamagedFileIsSetAsideAndAFreshOneWorks) {
 }
 
 } // namespace
+
+namespace {
+
+// The characters keyed worst over the last sessions: a practice attempt's
+// wrong characters first, then the timing; a session older than the last
+// ones counts no more, nor does a character seen too seldom to judge.
+TEST_F(LibraryTest, TheWeakestCharactersComeFromTheLastSessions) {
+    auto library = sessions::Library::Open(LibraryPath());
+    sessions::Connection& db = library->Database();
+    const auto session = [&](std::int64_t started) {
+        sessions::Statement insert(db, "INSERT INTO sessions(kind, state, started_utc_ms, "
+                                       "utc_offset_s) VALUES('practice', 'closed', ?, 0)");
+        insert.Bind(1, started).Run();
+        return db.LastInsertId();
+    };
+    const auto result = [&](std::int64_t id, const char* character, int count, int right,
+                            double error) {
+        sessions::Statement insert(db, "INSERT INTO character_results VALUES(?, ?, ?, ?, ?)");
+        insert.Bind(1, id).Bind(2, std::string_view(character)).Bind(3, std::int64_t{count});
+        insert.Bind(4, std::int64_t{right}).Bind(5, error).Run();
+    };
+    result(session(0), "Q", 5, 0, 1.0); // the oldest: every Q wrong
+    for (int day = 1; day <= 10; ++day) {
+        const std::int64_t id = session(day * 86'400'000LL);
+        result(id, "T", 5, 3, 0.1); // two of five wrong
+        result(id, "K", 5, 5, 0.5);
+        result(id, "E", 5, 5, 0.1);
+        if (day == 10)
+            result(id, "M", 2, 0, 2.0); // seen twice only
+    }
+    EXPECT_EQ(library->WeakestCharacters(10), (std::vector<std::string>{"T", "K", "E"}));
+    EXPECT_EQ(library->WeakestCharacters(11), (std::vector<std::string>{"Q", "T", "K", "E"}));
+}
+
+} // namespace

@@ -45,8 +45,10 @@ protected:
         ui::MainWindow& window = CreateWindow();
         window.logText->clear();
         window.newDrillAction->trigger();
-        auto* dialog = window.findChild<practiceview::DrillDialog*>();
-        EXPECT_NE(dialog, nullptr);
+        // It opens once the weakest characters are looked up.
+        practiceview::DrillDialog* dialog = nullptr;
+        EXPECT_TRUE(ProcessEventsUntil(
+            [&] { return (dialog = window.findChild<practiceview::DrillDialog*>()) != nullptr; }));
         if (!dialog)
             return window;
         dialog->kindList->setCurrentIndex(dialog->kindList->findText("A text of my own"));

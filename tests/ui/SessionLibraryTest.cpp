@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
+#include "fist/Synthesis.h"
+#include "practiceview/DrillDialog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
 #include "ui/MainWindowFixture.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {
@@ -99,6 +102,29 @@ TEST_F(SessionLibraryTest, ALibraryThatCannotBeWrittenLeavesTheBoxAlone) {
         [&] { return window.statusLabel->toolTip().contains(QStringLiteral("cannot be")); }));
     EXPECT_TRUE(Messages.Shown.empty());
     EXPECT_EQ(window.Lines().Count(), 4);
+}
+
+// The drill of the characters keyed worst takes them from the last
+// sessions, not only from the log in the box.
+TEST_F(SessionLibraryTest, TheDrillDialogOffersTheWeakestOfTheLastSessions) {
+    std::string expected;
+    {
+        auto library = sessions::Library::Open(LibraryPath);
+        for (int day = 0; day < 3; ++day)
+            library->Import(fist::SynthesizeLog("QQ KK AR"), "q", day * 86'400'000LL, 0);
+        library->Database().Execute("UPDATE character_results SET mean_error_units = 0.9 "
+                                    "WHERE character = 'K'");
+        for (const std::string& character : library->WeakestCharacters())
+            expected += character;
+    }
+    ASSERT_EQ(expected.substr(0, 1), "K");
+    ui::MainWindow& window = CreateWindow();
+    window.logText->clear();
+    window.newDrillAction->trigger();
+    practiceview::DrillDialog* dialog = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return (dialog = window.findChild<practiceview::DrillDialog*>()) != nullptr; }));
+    EXPECT_EQ(dialog->weakEdit->text().toStdString(), expected);
 }
 
 } // namespace
