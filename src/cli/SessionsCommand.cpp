@@ -9,7 +9,9 @@
 #include "files/UserDirectories.h"
 #include "fist/Analysis.h"
 #include "fist/FigureTable.h"
+#include "sessions/Export.h"
 #include "sessions/Library.h"
+#include "sessions/LocalTime.h"
 #include "sessions/SessionClosing.h"
 
 #include <CLI/CLI.hpp>
@@ -26,28 +28,9 @@ namespace cli {
 
 namespace {
 
-// The figure keys in the order a fist's figures are shown: the CSV's
-// columns and the readable list's order.
+// The figure keys in the order a fist's figures are shown.
 std::vector<fist::Figure> FigureColumns() {
     return fist::FigureTable(fist::Analysis{});
-}
-
-// "2026-12-13 14:05" in the time zone it was keyed in.
-std::string LocalTime(std::int64_t utcMs, std::int32_t offsetS, bool withOffset = false) {
-    const std::time_t local = static_cast<std::time_t>(utcMs / 1000 + offsetS);
-    std::tm parts{};
-    gmtime_r(&local, &parts);
-    char text[48];
-    std::strftime(text, sizeof text, withOffset ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M", &parts);
-    std::string shown = text;
-    if (withOffset) {
-        char zone[16];
-        const int minutes = std::abs(offsetS) / 60;
-        std::snprintf(zone, sizeof zone, "%c%02d:%02d", offsetS < 0 ? '-' : '+', minutes / 60,
-                      minutes % 60);
-        shown += zone;
-    }
-    return shown;
 }
 
 std::string Duration(std::int64_t ms) {
@@ -89,90 +72,22 @@ nlohmann::json ParsedOrNull(const std::string& json) {
     return json.empty() ? nlohmann::json() : nlohmann::json::parse(json, nullptr, false);
 }
 
-nlohmann::json SummaryObject(const sessions::SessionSummary& session) {
-    nlohmann::json object{
-        {"id", session.id},
-        {"kind", sessions::NameOf(session.kind)},
-        {"state", sessions::NameOf(session.state)},
-        {"started", LocalTime(session.startedUtcMs, session.utcOffsetS, true)},
-        {"started_utc_ms", session.startedUtcMs},
-        {"length_ms", session.lengthMs},
-        {"changes", session.changes},
-        {"source", session.source},
-        {"port", session.port},
-        {"title", session.title},
-    };
-    object["wpm"] = session.wpm ? nlohmann::json(*session.wpm) : nlohmann::json();
-    object["accuracy_pct"] =
-        session.accuracyPct ? nlohmann::json(*session.accuracyPct) : nlohmann::json();
-    return object;
-}
-
-std::string CsvField(std::string text) {
-    if (text.find_first_of(",\"\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 int List(sessions::Library& library, const sessions::ListFilter& filter, bool json, bool csv) {
-    const std::vector<sessions::SessionSummary> listed = library.List(filter);
-    const std::vector<fist::Figure> columns = FigureColumns();
     if (json || csv) {
-        // The figures kept with each session, read once per session.
-        std::vector<nlohmann::json> figures;
-        for (const sessions::SessionSummary& session : listed) {
-            const auto detail = library.Find(session.id);
-            figures.push_back(detail ? ParsedOrNull(detail->figuresJson) : nlohmann::json());
-        }
-        if (json) {
-            nlohmann::json array = nlohmann::json::array();
-            for (std::size_t i = 0; i < listed.size(); ++i) {
-                nlohmann::json object = SummaryObject(listed[i]);
-                object["figures"] = figures[i];
-                array.push_back(std::move(object));
-            }
-            std::cout << array.dump(2) << '\n';
-            return FinishOutput(0);
-        }
-        std::cout << "id,kind,state,started,length_s,changes,source,port,title,accuracy_pct";
-        for (const fist::Figure& figure : columns) {
-            std::cout << ',' << figure.key;
-            if (!figure.spreadKey.empty())
-                std::cout << ',' << figure.spreadKey;
-        }
-        std::cout << '\n';
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            const sessions::SessionSummary& s = listed[i];
-            std::cout << s.id << ',' << sessions::NameOf(s.kind) << ',' << sessions::NameOf(s.state)
-                      << ',' << LocalTime(s.startedUtcMs, s.utcOffsetS, true) << ','
-                      << Fixed(s.lengthMs / 1000.0, 1) << ',' << s.changes << ','
-                      << CsvField(s.source) << ',' << CsvField(s.port) << ',' << CsvField(s.title)
-                      << ',' << Fixed(s.accuracyPct, 2);
-            for (const fist::Figure& figure : columns) {
-                for (const std::string& key : {figure.key, figure.spreadKey}) {
-                    if (key.empty())
-                        continue;
-                    std::cout << ',';
-                    if (figures[i].is_object() && figures[i].contains(key) &&
-                        figures[i][key].is_number())
-                        std::cout << figures[i][key].get<double>();
-                }
-            }
-            std::cout << '\n';
-        }
+        const std::vector<sessions::ExportedSession> exported =
+            sessions::SessionsToExport(library, filter);
+        std::cout << (json ? sessions::SessionsJson(exported) : sessions::SessionsCsv(exported));
         return FinishOutput(0);
     }
     std::printf("%6s  %-16s  %8s  %-10s  %6s  %8s  %s\n", "id", "started", "length", "kind", "WPM",
                 "accuracy", "state");
-    for (const sessions::SessionSummary& s : listed) {
+    for (const sessions::SessionSummary& s : library.List(filter)) {
         const std::string accuracy = s.accuracyPct ? Fixed(s.accuracyPct, 1) + " %" : "";
         std::printf("%6lld  %-16s  %8s  %-10s  %6s  %8s  %s\n", static_cast<long long>(s.id),
-                    LocalTime(s.startedUtcMs, s.utcOffsetS).c_str(), Duration(s.lengthMs).c_str(),
-                    std::string(sessions::NameOf(s.kind)).c_str(), Fixed(s.wpm, 1).c_str(),
-                    accuracy.c_str(), std::string(sessions::NameOf(s.state)).c_str());
+                    sessions::LocalTimeText(s.startedUtcMs, s.utcOffsetS).c_str(),
+                    Duration(s.lengthMs).c_str(), std::string(sessions::NameOf(s.kind)).c_str(),
+                    Fixed(s.wpm, 1).c_str(), accuracy.c_str(),
+                    std::string(sessions::NameOf(s.state)).c_str());
     }
     std::fflush(stdout);
     return FinishOutput(0);
@@ -186,21 +101,17 @@ int Show(sessions::Library& library, std::int64_t id, bool log, bool json) {
         std::cout << sessions::LogText(library.KeyChangesOf(id));
         return FinishOutput(0);
     }
-    const sessions::SessionSummary& s = detail->summary;
-    const nlohmann::json figures = ParsedOrNull(detail->figuresJson);
     if (json) {
-        nlohmann::json object = SummaryObject(s);
-        object["figures"] = figures;
-        object["drill"] = ParsedOrNull(detail->drillJson);
-        object["score"] = ParsedOrNull(detail->scoreJson);
-        std::cout << object.dump(2) << '\n';
+        std::cout << sessions::SessionJson(*detail);
         return FinishOutput(0);
     }
+    const sessions::SessionSummary& s = detail->summary;
+    const nlohmann::json figures = ParsedOrNull(detail->figuresJson);
     std::string out;
     out += LabelledLine("Session", std::to_string(s.id) + " (" +
                                        std::string(sessions::NameOf(s.kind)) + ", " +
                                        std::string(sessions::NameOf(s.state)) + ")");
-    out += LabelledLine("Started", LocalTime(s.startedUtcMs, s.utcOffsetS, true));
+    out += LabelledLine("Started", sessions::LocalTimeWithOffset(s.startedUtcMs, s.utcOffsetS));
     out += LabelledLine("Length",
                         Duration(s.lengthMs) + " (" + std::to_string(s.changes) + " key changes)");
     if (!s.source.empty())

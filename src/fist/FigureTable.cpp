@@ -13,9 +13,6 @@ namespace fist {
 
 namespace {
 
-// The ideal weighting: a dit as long as the element space after it.
-constexpr double kIdealWeightPct = 50;
-
 std::string Fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -91,8 +88,8 @@ std::vector<Figure> FigureTable(const Analysis& a) {
         Length("Dahs", "dah_ms", "dah_sd_ms", a.dahMs, a.dahSdMs, a.dahCv),
         Against("Dah:dit ratio", "dah_dit_ratio", a.dahDitRatio, 2, "", Fixed(kDahUnits, 0),
                 Relative(a.dahDitRatio, kDahUnits / kDitUnits)),
-        Against("Weighting", "weight_pct", a.weightPct, 1, "%", Fixed(kIdealWeightPct, 0) + " %",
-                Relative(a.weightPct, kIdealWeightPct)),
+        Against("Weighting", "weight_pct", a.weightPct, 1, "%", Fixed(kWeightPct, 0) + " %",
+                Relative(a.weightPct, kWeightPct)),
         Space("Element spaces", "element_space_units", "element_space_sd_units",
               a.elementSpaceUnits, a.elementSpaceSdUnits, kElementSpaceUnits, true),
         Space("Character spaces", "char_space_units", "char_space_sd_units", a.charSpaceUnits,

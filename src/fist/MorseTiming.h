@@ -22,6 +22,9 @@ inline constexpr double kDahUnits = 3;
 inline constexpr double kElementSpaceUnits = 1;
 inline constexpr double kCharacterSpaceUnits = 3;
 inline constexpr double kWordSpaceUnits = 7;
+// The ideal weighting, 100 * dit / (dit + element space): a dit as long as
+// the space after it.
+inline constexpr double kWeightPct = 100 * kDitUnits / (kDitUnits + kElementSpaceUnits);
 
 inline constexpr double kMsPerMinute = 60'000;
 

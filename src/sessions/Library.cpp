@@ -5,6 +5,7 @@
 
 #include "log/KeyingLog.h"
 #include "log/TextLog.h"
+#include "sessions/FilterSql.h"
 #include "sessions/ProcessIdentity.h"
 #include "sessions/Schema.h"
 #include "sessions/SessionClosing.h"
@@ -134,21 +135,10 @@ std::unique_ptr<Library> Library::Open(const std::string& path, std::string* set
 }
 
 std::vector<SessionSummary> Library::List(const ListFilter& filter) {
-    std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM sessions WHERE 1";
-    if (filter.kind)
-        sql += " AND kind = ?1";
-    if (filter.sinceUtcMs)
-        sql += " AND started_utc_ms >= ?2";
-    if (filter.untilUtcMs)
-        sql += " AND started_utc_ms < ?3";
-    sql += " ORDER BY started_utc_ms DESC, id DESC";
-    Statement list(*connection_, sql);
-    if (filter.kind)
-        list.Bind(1, NameOf(*filter.kind));
-    if (filter.sinceUtcMs)
-        list.Bind(2, *filter.sinceUtcMs);
-    if (filter.untilUtcMs)
-        list.Bind(3, *filter.untilUtcMs);
+    Statement list(*connection_, std::string("SELECT ") + kSummaryColumns +
+                                     " FROM sessions WHERE 1" + FilterCondition(filter) +
+                                     " ORDER BY started_utc_ms DESC, id DESC");
+    BindFilter(list, filter);
     std::vector<SessionSummary> sessions;
     while (list.Step())
         sessions.push_back(ReadSummary(list));

@@ -73,6 +73,7 @@ void MainWindow::ConnectCommands() {
     on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
     on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
     on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
+    on(historyAction, &QAction::triggered, &MainWindow::ShowHistory);
     on(newDrillAction, &QAction::triggered, &MainWindow::NewDrill);
     on(againAction, &QAction::triggered, &MainWindow::DrillAgain);
     on(scoreAction, &QAction::triggered, &MainWindow::ScoreNow);

@@ -36,6 +36,10 @@ namespace analysisview {
 class AnalysisWindow;
 }
 
+namespace historyview {
+class HistoryWindow;
+}
+
 namespace background {
 class BackgroundTask;
 }
@@ -93,6 +97,7 @@ public:
     QAction* exportSoundAction = nullptr;
     QAction* analysisSeparator = nullptr;
     QAction* analysisAction = nullptr;
+    QAction* historyAction = nullptr;
     QMenu* practiceMenu = nullptr;
     QAction* newDrillAction = nullptr;
     QAction* againAction = nullptr;
@@ -125,6 +130,12 @@ public:
     void ShowAnalysis();
     // The analysis window, once shown (owned by this window).
     analysisview::AnalysisWindow* Analysis() const { return analysisWindow_; }
+    // Shows the session history, made the first time (or says there is no
+    // library); a session opened there comes into the box, asking first
+    // when the box changed, as Open does.
+    void ShowHistory();
+    historyview::HistoryWindow* History() const { return historyWindow_; }
+    void OpenSession(std::int64_t id);
 
     // The Practice menu's: a drill chosen in a dialog, the last one again,
     // and the attempt scored now. While a drill is on, its text stands
@@ -242,6 +253,8 @@ private:
     std::string lastFolder_;
     bool lastFolderChanged_ = false; // written to the settings only then
     analysisview::AnalysisWindow* analysisWindow_ = nullptr;
+    historyview::HistoryWindow* historyWindow_ = nullptr;
+    background::BackgroundTask* sessionLoad_ = nullptr; // a session's log read for the box
     std::unique_ptr<keylog::TextLog> playedLog_; // what Play plays instead of the box, or none
 
     std::optional<practice::Drill> drill_;            // the drill on, or none

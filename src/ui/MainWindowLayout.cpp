@@ -132,6 +132,7 @@ void MainWindow::BuildMenu() {
     exportSoundAction = AddItem(logMenu, "&Export Sound…", QKeySequence());
     analysisSeparator = logMenu->addSeparator();
     analysisAction = AddItem(logMenu, "&Analysis", Qt::Key_F7);
+    historyAction = AddItem(logMenu, "&History…", Qt::Key_F9);
 
     practiceMenu = mainMenu->addMenu(QStringLiteral("&Practice"));
     newDrillAction = AddItem(practiceMenu, "&New Drill…", QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -141,7 +142,7 @@ void MainWindow::BuildMenu() {
     shortcuts_ = new MenuShortcuts(this);
     for (QAction* item : {openPortAction, playAction, closePortAction, exitAction, copyAction,
                           selectAllAction, deleteAllAction, openLogAction, saveLogAsAction,
-                          analysisAction, newDrillAction, scoreAction})
+                          analysisAction, historyAction, newDrillAction, scoreAction})
         shortcuts_->Add(item);
 }
 

@@ -2,11 +2,17 @@
 // Copyright the Tappolog developers
 
 // The windows the main window opens beside itself: the analysis of the box
-// and, later, the session history.
+// and the session history.
 #include "ui/MainWindow.h"
 
 #include "analysisview/AnalysisWindow.h"
+#include "background/BackgroundTask.h"
+#include "historyview/HistoryWindow.h"
+#include "sessions/Library.h"
+#include "sessions/SessionClosing.h"
+#include "ui/Application.h"
 #include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 namespace ui {
 
@@ -23,6 +29,55 @@ void MainWindow::ShowAnalysis() {
     analysisWindow_->show();
     analysisWindow_->raise();
     analysisWindow_->activateWindow();
+}
+
+void MainWindow::ShowHistory() {
+    if (services_.libraryPath.empty()) {
+        services_.messageBoxes.Show(this, "This window keeps no session library.");
+        return;
+    }
+    if (!historyWindow_) {
+        historyWindow_ = new historyview::HistoryWindow(
+            services_.libraryPath,
+            [this](const std::string& question) {
+                return services_.fileDialogs.Confirm(historyWindow_, question);
+            },
+            [this](const std::string& filter) {
+                return services_.fileDialogs.FileToSave(historyWindow_, "Export", DialogFolder(),
+                                                        filter);
+            },
+            this);
+        connect(historyWindow_, &historyview::HistoryWindow::OpenSession, this,
+                [this](std::int64_t id) { Application::Guarded([&] { OpenSession(id); }); });
+    } else {
+        historyWindow_->Refresh();
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+}
+
+void MainWindow::OpenSession(std::int64_t id) {
+    if (!sessionLoad_)
+        sessionLoad_ = new background::BackgroundTask(this);
+    if (sessionLoad_->Busy() || !MayReplaceLog())
+        return;
+    sessionLoad_->Start([this, id, path = services_.libraryPath](const background::TaskContext&) {
+        std::string log, failure;
+        try {
+            log = sessions::LogText(sessions::Library::Open(path)->KeyChangesOf(id));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        return background::BackgroundTask::Delivery([this, id, log, failure] {
+            if (!failure.empty()) {
+                services_.messageBoxes.Show(this, "Unable to open session " + std::to_string(id) +
+                                                      " (" + failure + ")");
+                return;
+            }
+            LoadIntoBox("session " + std::to_string(id), log);
+        });
+    });
 }
 
 } // namespace ui

@@ -2,6 +2,8 @@
 // Copyright the Tappolog developers
 
 #include "fist/Synthesis.h"
+#include "historyview/HistoryWindow.h"
+#include "historyview/SessionTable.h"
 #include "practiceview/DrillDialog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
@@ -102,6 +104,34 @@ TEST_F(SessionLibraryTest, ALibraryThatCannotBeWrittenLeavesTheBoxAlone) {
         [&] { return window.statusLabel->toolTip().contains(QStringLiteral("cannot be")); }));
     EXPECT_TRUE(Messages.Shown.empty());
     EXPECT_EQ(window.Lines().Count(), 4);
+}
+
+// Log > History lists the library; a session opened there comes into the
+// box exactly as it was recorded, asking first when the box changed.
+TEST_F(SessionLibraryTest, ASessionOpensFromTheHistoryIntoTheBox) {
+    const std::string log = fist::SynthesizeLog("CQ DE K");
+    std::int64_t id = 0;
+    {
+        auto library = sessions::Library::Open(LibraryPath);
+        id = library->Import(log, "cq.log", 1000, 0);
+    }
+    ui::MainWindow& window = CreateWindow();
+    window.logText->setPlainText(QStringLiteral("0\t1\n"));
+    window.logText->document()->setModified(true);
+    Press(window.logText, Qt::Key_F9);
+    ASSERT_NE(window.History(), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.History()->table->rowCount() == 1; }));
+    window.History()->table->Choose(id);
+
+    window.History()->OpenChosen(); // the user says no
+    ProcessEventsUntil([&] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(BoxText(), "0\t1\n");
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0].kind, "confirm");
+
+    Dialogs.Confirmations.push_back(true);
+    window.History()->OpenChosen();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return BoxText() == log; })) << BoxText();
 }
 
 // The drill of the characters keyed worst takes them from the last
