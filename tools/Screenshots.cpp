@@ -12,14 +12,19 @@
 
 #include "analysisview/AnalysisWindow.h"
 #include "analysisview/KeyChart.h"
+#include "historyview/HistoryWindow.h"
+#include "historyview/SessionTable.h"
 #include "practiceview/DrillDialog.h"
 #include "practiceview/ScoreWindow.h"
+#include "sessions/Library.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -121,5 +126,39 @@ int main(int argc, char** argv) {
     window.Score()->ChooseError(0);
     saved = Save(*window.Score(), folder + "/practice-score.png") && saved;
     saved = Save(window, folder + "/practice-scored.png") && saved;
+
+    // The history of six weeks of practice: a hand getting faster and
+    // steadier, two sessions a week, in a library of its own.
+    const std::string library = QDir::temp().filePath("tappolog-screenshots.sqlite").toStdString();
+    std::filesystem::remove(library);
+    {
+        auto sessions = sessions::Library::Open(library);
+        const std::int64_t now = sessions::NowUtcMs();
+        for (int session = 0; session < 12; ++session) {
+            testing_support::Hand learner;
+            learner.wpm = 12 + session * 0.7;
+            learner.jitter = 0.22 - session * 0.012;
+            learner.dahDitRatio = 3.6 - session * 0.05;
+            learner.weightPct = 57 - session * 0.5;
+            testing_support::Random seeded(0x1000 + static_cast<std::uint64_t>(session));
+            const std::string log =
+                testing_support::KeyByHand("CQ CQ DE DL1ABC K PARIS QTH BONN NAME ANNA 73 TU",
+                                           learner, seeded)
+                    .log;
+            sessions->Import(log, "lesson.log", now - (12 - session) * 3'600'000LL * 84,
+                             sessions::LocalOffsetS(now));
+        }
+    }
+    historyview::HistoryWindow history(
+        library, [](const std::string&) { return false; },
+        [](const std::string&) { return std::optional<std::string>(); });
+    history.resize(1000, 700);
+    history.show();
+    if (!QTest::qWaitFor([&] { return history.table->rowCount() == 12; }, 5000)) {
+        std::fprintf(stderr, "the history did not load\n");
+        return 1;
+    }
+    saved = Save(history, folder + "/history.png") && saved;
+    std::filesystem::remove(library);
     return saved ? 0 : 1;
 }
