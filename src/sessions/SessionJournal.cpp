@@ -160,7 +160,7 @@ bool SessionJournal::OpenLibrary() {
             notice_(std::string(closed.size() == 1
                                     ? "An interrupted recording was kept: session "
                                     : "Interrupted recordings were kept: sessions ") +
-                    Listed(closed) + " in " + path_ + ".");
+                    Listed(closed) + ", in Log > History… (" + path_ + ").");
         }
         return true;
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "log/TextLog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
+#include "support/FileSizeCap.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,36 @@ TEST_F(SessionJournalTest, ALibraryThatCannotBeWrittenIsTriedAgainAndNothingIsLo
     ASSERT_EQ(Notices().size(), 2u);
     EXPECT_NE(Notices()[1].find("is written again"), std::string::npos);
     auto library = sessions::Library::Open(path);
+    ASSERT_EQ(library->List().size(), 1u);
+    EXPECT_EQ(library->KeyChangesOf(library->List()[0].id), keyed);
+}
+
+// A full disk (here: files may grow no more) while recording: one notice,
+// the changes wait in memory, and once there is room they are all kept.
+TEST_F(SessionJournalTest, AFullDiskLosesNothingOnceThereIsRoomAgain) {
+    std::vector<KeyChange> keyed;
+    for (std::int64_t n = 0; n < 200'000; ++n)
+        keyed.push_back({60 * n, n % 2 == 0});
+    sessions::SessionJournal journal(LibraryPath(), Noticed());
+    journal.Begin({});
+    ASSERT_TRUE(journal.Flush());
+    {
+        // Room for the library's first pages, none for 200,000 changes.
+        testing_support::FileSizeCap full(256 << 10);
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            journal.Record(keyed[i].timeMs, keyed[i].down);
+            if (i % 50'000 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // room to drain
+        }
+        EXPECT_FALSE(journal.Flush());
+        ASSERT_EQ(Notices().size(), 1u);
+        EXPECT_NE(Notices()[0].find("cannot be written"), std::string::npos) << Notices()[0];
+    }
+    EXPECT_TRUE(journal.Flush());
+    journal.End();
+    ASSERT_TRUE(journal.Flush());
+    EXPECT_EQ(journal.Lost(), 0u);
+    auto library = sessions::Library::Open(LibraryPath());
     ASSERT_EQ(library->List().size(), 1u);
     EXPECT_EQ(library->KeyChangesOf(library->List()[0].id), keyed);
 }

@@ -15,11 +15,11 @@ class FileSizeCap {
 public:
     static constexpr rlim_t kBytes = 16 << 20;
 
-    FileSizeCap() {
+    explicit FileSizeCap(rlim_t bytes = kBytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit capped = saved_;
-        capped.rlim_cur = kBytes;
+        capped.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &capped);
     }
     ~FileSizeCap() {
