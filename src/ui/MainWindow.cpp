@@ -121,7 +121,23 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
     }
 }
 
+MainWindow::StatusState MainWindow::CurrentStatusState() const {
+    if (recording_.Running())
+        return StatusState::Recording;
+    return player_.Playing() ? StatusState::Playing : StatusState::Idle;
+}
+
 void MainWindow::UpdateStatus() {
+    // A notice stays while the status it stood in for does: a resize or a
+    // repeated word leaves it, a recording or playback starting or ending
+    // ends it.
+    if (!notice_.empty()) {
+        if (CurrentStatusState() == noticeState_) {
+            ShowNoticeText();
+            return;
+        }
+        notice_.clear();
+    }
     // The port comes first: while a recording and a playback run together,
     // the status reads "Recording".
     statusLabel->setToolTip(QString());
@@ -146,8 +162,14 @@ void MainWindow::UpdateStatus() {
 }
 
 void MainWindow::ShowNotice(const std::string& notice) {
-    // Until the status changes: the whole of it in the tooltip.
-    const QString text = QString::fromStdString(notice);
+    notice_ = notice;
+    noticeState_ = CurrentStatusState();
+    ShowNoticeText();
+}
+
+void MainWindow::ShowNoticeText() {
+    // As much as the panel has room for: the whole of it in the tooltip.
+    const QString text = QString::fromStdString(notice_);
     const QFontMetrics metrics = statusLabel->fontMetrics();
     const int room = std::max(0, controlPanel->width() - statusLabel->x() - 4);
     statusLabel->setText(metrics.elidedText(text, Qt::ElideRight, room));

@@ -201,6 +201,11 @@ private:
     void StopRecording();
     // What the library's writer has to say, in the status line once.
     void ShowNotice(const std::string& notice);
+    void ShowNoticeText();
+    enum class StatusState { Idle, Recording, Playing };
+    StatusState CurrentStatusState() const;
+    std::string notice_; // shown in the status line while the status stays noticeState_
+    StatusState noticeState_ = StatusState::Idle;
     std::string failureNotice_; // the library's last word on why it cannot be written
     void LogKeyChange(bool down, std::uint32_t elapsedMs);
 

@@ -84,6 +84,10 @@ TEST_F(SessionLibraryTest, AnInterruptedRecordingIsClosedAndTheStatusLineSaysWhe
     ASSERT_TRUE(ProcessEventsUntil([&] {
         return window.statusLabel->toolTip().startsWith(expected);
     })) << window.statusLabel->toolTip().toStdString();
+    // It stays while the status it stands in for does: a resize keeps it.
+    window.resize(window.width() + 40, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.statusLabel->toolTip().startsWith(expected));
     EXPECT_TRUE(Messages.Shown.empty()) << "no question at start";
     EXPECT_EQ(sessions::Library::Open(LibraryPath)->Find(id)->summary.state,
               sessions::SessionState::Interrupted);
