@@ -8,6 +8,7 @@
 // Prints, per size, the time to index the text, the time to analyse it and
 // the analysis time per line, then the processor time of the whole run.
 #include "Figures.h"
+#include "HandKeyedLog.h"
 #include "support/HandModel.h"
 
 #include "fist/Analysis.h"
@@ -28,14 +29,6 @@ const char* const kParagraph =
     "CQ CQ DE K3TWV K3TWV K <BT> UR RST 579 579 NAME ARI QTH ESPOO <BT> HW? <AR> KN "
     "THE WIND CAME UP FROM THE SOUTH BEFORE DAWN, AND THE MAST SANG ALL MORNING. "
     "5NN 0143 TU QRL? QRZ? 73 <SK> ";
-
-// The first lines of a log: an even count ends on a key-up.
-std::string FirstLines(const std::string& log, std::size_t lines) {
-    std::size_t end = 0;
-    for (std::size_t n = 0; n < lines && end < log.size(); ++n)
-        end = log.find('\n', end) + 1;
-    return log.substr(0, end);
-}
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
@@ -62,7 +55,7 @@ int main() {
                 "ns per line", "decoded");
     std::printf("----------+---------+----------+------------+-------------+---------\n");
     for (std::size_t lines = 100; lines <= kLargest; lines *= 10) {
-        const std::string log = FirstLines(whole, lines);
+        const std::string log = bench::FirstLines(whole, lines);
         const int runs = lines >= 100'000 ? 3 : 7;
         double bestIndex = 1e300;
         double bestAnalyse = 1e300;

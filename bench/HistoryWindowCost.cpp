@@ -8,8 +8,8 @@
 // a repaint of the speed trend.
 //
 // bench_history_window [sessions]   (default 2000)
+#include "HandKeyedLog.h"
 #include "WindowBench.h"
-#include "support/HandModel.h"
 
 #include "historyview/HistoryWindow.h"
 #include "historyview/SessionTable.h"
@@ -44,19 +44,7 @@ int main(int argc, char** argv) {
                               ("tappolog-bench-history-" + std::to_string(::getpid()) + ".sqlite"))
                                  .string();
 
-    testing_support::Hand hand;
-    hand.wpm = 20;
-    hand.jitter = 0.10;
-    hand.drift = testing_support::Drift::Wave;
-    std::string text;
-    while (text.size() < 2000)
-        text += "CQ CQ DE K3TWV K3TWV K UR RST 579 NAME ARI QTH ESPOO HW? <AR> KN ";
-    testing_support::Random random(0x68697374);
-    std::string log = testing_support::KeyByHand(text, hand, random).log;
-    std::size_t end = 0;
-    for (int line = 0; line < 5000 && end < log.size(); ++line)
-        end = log.find('\n', end) + 1;
-    log.resize(end);
+    const std::string log = bench::HandKeyedSession(0x68697374, 5000);
     {
         auto library = sessions::Library::Open(path);
         for (int session = 0; session < sessionCount; ++session)

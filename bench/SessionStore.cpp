@@ -13,7 +13,7 @@
 //
 // Usage: bench_session_store [FOLDER] (default: a fresh folder in /tmp)
 #include "Figures.h"
-#include "support/HandModel.h"
+#include "HandKeyedLog.h"
 
 #include "fist/Analysis.h"
 #include "log/TextLog.h"
@@ -49,14 +49,6 @@ template <class Work> double BestMs(int runs, Work work) {
         best = std::min(best, Ms(Clock::now() - start));
     }
     return best;
-}
-
-// The first changes of a hand's keying, an even count so it ends key-up.
-std::string FirstChanges(const std::string& log, int changes) {
-    std::size_t end = 0;
-    for (int n = 0; n < changes && end < log.size(); ++n)
-        end = log.find('\n', end) + 1;
-    return log.substr(0, end);
 }
 
 std::uintmax_t FileBytes(const std::string& path) {
@@ -134,17 +126,8 @@ int main(int argc, char** argv) {
                                               .string();
     std::filesystem::create_directories(folder);
 
-    // One long keying to cut sessions from: 5,000 changes each.
-    testing_support::Hand hand;
-    hand.wpm = 20;
-    hand.jitter = 0.10;
-    hand.drift = testing_support::Drift::Wave;
-    std::string text;
-    while (text.size() < 2000)
-        text += "CQ CQ DE K3TWV K3TWV K UR RST 579 NAME ARI QTH ESPOO HW? <AR> KN ";
-    testing_support::Random random(0x73746f72);
-    const std::string log =
-        FirstChanges(testing_support::KeyByHand(text, hand, random).log, kChangesPerSession);
+    // One keying every session holds: 5,000 changes.
+    const std::string log = bench::HandKeyedSession(0x73746f72, kChangesPerSession);
     const std::size_t textBytesPerSession = log.size();
 
     std::printf("%9s | %11s | %8s | %10s | %11s | %12s | %12s | %14s\n", "sessions", "changes",

@@ -3,6 +3,7 @@
 
 #include "practiceview/TargetView.h"
 
+#include "practice/ScoreFigures.h"
 #include "practice/TargetText.h"
 
 #include <QFontDatabase>
@@ -119,7 +120,7 @@ void TargetView::ShowScore(const practice::Score& score) {
     for (const practice::ScoredCharacter& character : score.characters)
         verdicts.push_back(character.verdict);
     text->setText(Coloured(practice::ReadTarget(target_), verdicts));
-    const auto right = std::count(verdicts.begin(), verdicts.end(), practice::Verdict::Right);
+    const int right = practice::RightCharacters(score);
     SetNote(QString::fromStdString(about_) +
             QStringLiteral(" %1 of %2 keyed right so far.").arg(right).arg(score.keyedCharacters));
 }

@@ -10,8 +10,6 @@
 #include "sessions/Schema.h"
 #include "sessions/SessionClosing.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -77,23 +75,6 @@ std::string SetAside(const std::string& path) {
             std::filesystem::rename(path + suffix, aside + suffix, ignored);
     }
     return aside;
-}
-
-// The drill of a practice attempt as stored at its start; none for a
-// recording, or where it cannot be read.
-std::optional<DrillTaken> DrillOf(const std::string& json) {
-    if (json.empty())
-        return std::nullopt;
-    const nlohmann::json object = nlohmann::json::parse(json, nullptr, false);
-    if (!object.is_object() || !object.contains("target") || !object["target"].is_string())
-        return std::nullopt;
-    DrillTaken drill;
-    drill.target = object["target"].get<std::string>();
-    if (object.contains("kind") && object["kind"].is_string())
-        drill.kind = object["kind"].get<std::string>();
-    if (object.contains("seed") && object["seed"].is_number_unsigned())
-        drill.seed = object["seed"].get<std::uint64_t>();
-    return drill;
 }
 
 } // namespace
@@ -247,7 +228,7 @@ std::vector<std::int64_t> Library::CloseInterrupted() {
         const std::int64_t lastMs =
             changes.empty() ? 0 : std::max<std::int64_t>(0, changes.back().timeMs);
         CloseSession(*connection_, session.id, SessionState::Interrupted,
-                     session.startedUtcMs + lastMs, changes, DrillOf(session.drill));
+                     session.startedUtcMs + lastMs, changes, DrillFromJson(session.drill));
         closing.Commit();
         closed.push_back(session.id);
     }

@@ -3,6 +3,8 @@
 
 #include "sessions/Session.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace sessions {
@@ -39,6 +41,26 @@ std::optional<Value> Named(const std::pair<Value, std::string_view> (&names)[N],
 }
 
 } // namespace
+
+std::string DrillJson(const DrillTaken& drill) {
+    return nlohmann::json{{"kind", drill.kind}, {"seed", drill.seed}, {"target", drill.target}}
+        .dump();
+}
+
+std::optional<DrillTaken> DrillFromJson(const std::string& json) {
+    if (json.empty())
+        return std::nullopt;
+    const nlohmann::json object = nlohmann::json::parse(json, nullptr, false);
+    if (!object.is_object() || !object.contains("target") || !object["target"].is_string())
+        return std::nullopt;
+    DrillTaken drill;
+    drill.target = object["target"].get<std::string>();
+    if (object.contains("kind") && object["kind"].is_string())
+        drill.kind = object["kind"].get<std::string>();
+    if (object.contains("seed") && object["seed"].is_number_unsigned())
+        drill.seed = object["seed"].get<std::uint64_t>();
+    return drill;
+}
 
 std::string_view NameOf(SessionKind kind) {
     return Name(kKindNames, kind);

@@ -26,6 +26,11 @@ struct DrillTaken {
     std::string target;
 };
 
+// A drill as the library keeps it: a JSON object {kind, seed, target}; and
+// back, nullopt where it cannot be read.
+std::string DrillJson(const DrillTaken& drill);
+std::optional<DrillTaken> DrillFromJson(const std::string& json);
+
 // One session as the list shows it.
 struct SessionSummary {
     std::int64_t id = 0;

@@ -86,9 +86,7 @@ void CloseSession(Connection& connection, std::int64_t id, SessionState state,
     std::optional<double> accuracy;
     if (drill) {
         const practice::Score score = practice::ScoreKeying(log, drill->target);
-        drillJson =
-            nlohmann::json{{"kind", drill->kind}, {"seed", drill->seed}, {"target", drill->target}}
-                .dump();
+        drillJson = DrillJson(*drill);
         nlohmann::json object = FigureObject(practice::ScoreFigures(score));
         object["keyed_text"] = score.keyedText;
         object["errors"] = nlohmann::json::array();

@@ -7,8 +7,6 @@
 #include "sessions/ProcessIdentity.h"
 #include "sessions/SessionClosing.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <limits>
 
@@ -201,10 +199,7 @@ void SessionJournal::WriteAll() {
                 .Bind(6, self.pid)
                 .Bind(7, self.startTicks);
             if (const auto& drill = session->start.drill)
-                insertSession.Bind(8, nlohmann::json{{"kind", drill->kind},
-                                                     {"seed", drill->seed},
-                                                     {"target", drill->target}}
-                                          .dump());
+                insertSession.Bind(8, DrillJson(*drill));
             else
                 insertSession.BindNull(8);
             insertSession.Run();
