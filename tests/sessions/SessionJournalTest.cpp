@@ -168,12 +168,16 @@ TEST_F(SessionJournalTest, AFullDiskLosesNothingOnceThereIsRoomAgain) {
     journal.Begin({});
     ASSERT_TRUE(journal.Flush());
     {
-        // Room for the library's first pages, none for 200,000 changes.
-        testing_support::FileSizeCap full(256 << 10);
+        // Room for the library's first pages, none for 200,000 changes in
+        // either of its files (the write-ahead log is folded into the
+        // database when the writer reopens it after a failure).
+        testing_support::FileSizeCap full(64 << 10);
         for (std::size_t i = 0; i < keyed.size(); ++i) {
             journal.Record(keyed[i].timeMs, keyed[i].down);
-            if (i % 50'000 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // room to drain
+            // Bursts far below the queue's room, each drained before the next,
+            // even by a writer slowed down by a sanitizer.
+            if (i % 10'000 == 9'999)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_FALSE(journal.Flush());
         ASSERT_EQ(Notices().size(), 1u);
