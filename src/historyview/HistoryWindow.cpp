@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace historyview {
 
@@ -181,11 +182,14 @@ void HistoryWindow::Show(HistoryData data) {
     for (std::size_t i = 0; i < pages.size() && i < trendCharts.size(); ++i)
         trendCharts[i]->SetSeries(SeriesOf(pages[i], shown_.trends));
     heatMap->SetWeeks(shown_.weeks);
-    status->setText(
-        shown_.error.empty()
-            ? QStringLiteral("%1 sessions").arg(shown_.sessions.size())
-            : QStringLiteral("The session library %1 could not be read: %2")
-                  .arg(QString::fromStdString(libraryPath_), QString::fromStdString(shown_.error)));
+    if (!notice_.isEmpty())
+        status->setText(std::exchange(notice_, QString()));
+    else if (!shown_.error.empty())
+        status->setText(
+            QStringLiteral("The session library %1 could not be read: %2")
+                .arg(QString::fromStdString(libraryPath_), QString::fromStdString(shown_.error)));
+    else
+        status->setText(QStringLiteral("%1 sessions").arg(shown_.sessions.size()));
     emit Loaded();
 }
 
@@ -221,9 +225,11 @@ void HistoryWindow::DeleteChosen() {
             error = failure.what();
         }
         return background::BackgroundTask::Delivery([this, error] {
+            // Said by the reload that follows, which would otherwise
+            // overwrite it with the count.
             if (!error.empty())
-                status->setText(QStringLiteral("The session could not be deleted: %1")
-                                    .arg(QString::fromStdString(error)));
+                notice_ = QStringLiteral("The session could not be deleted: %1")
+                              .arg(QString::fromStdString(error));
         });
     });
     Refresh();

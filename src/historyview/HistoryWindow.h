@@ -6,6 +6,7 @@
 #include "historyview/HistoryData.h"
 #include "sessions/Library.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <atomic>
@@ -96,6 +97,7 @@ private:
     // The last load asked for: one overtaken by a later ask is not shown.
     std::atomic<int> latestLoad_ = 0;
     HistoryData shown_;
+    QString notice_; // what the next reload says instead of the count
 };
 
 } // namespace historyview

@@ -33,8 +33,8 @@ std::string Listed(const std::vector<std::int64_t>& ids) {
 
 } // namespace
 
-SessionJournal::SessionJournal(std::string libraryPath, Notice notice)
-    : path_(std::move(libraryPath)), notice_(std::move(notice)),
+SessionJournal::SessionJournal(std::string libraryPath, Notice notice, Kept kept)
+    : path_(std::move(libraryPath)), notice_(std::move(notice)), kept_(std::move(kept)),
       writer_([this](std::stop_token stop) { Run(stop); }) {}
 
 SessionJournal::~SessionJournal() {
@@ -234,6 +234,8 @@ void SessionJournal::WriteAll() {
         }
         if (session.id >= 0)
             lastSessionId_.store(session.id);
+        if (session.endedUtcMs && session.id >= 0 && kept_)
+            kept_(session.id);
     }
     std::erase_if(pending_, [](const auto& session) { return session->endedUtcMs.has_value(); });
 }

@@ -48,8 +48,11 @@ public:
     // library: a file set aside, recordings kept after an interruption,
     // writing that failed or works again.
     using Notice = std::function<void(const std::string&)>;
+    // Told, on the writer's thread, that a session has ended and is in the
+    // library with its figures, so a view of the library can read it again.
+    using Kept = std::function<void(std::int64_t id)>;
 
-    SessionJournal(std::string libraryPath, Notice notice);
+    SessionJournal(std::string libraryPath, Notice notice, Kept kept = {});
     // Ends the open session, writes what waits and ends the thread.
     ~SessionJournal();
     SessionJournal(const SessionJournal&) = delete;
@@ -111,6 +114,7 @@ private:
 
     std::string path_;
     Notice notice_;
+    Kept kept_;
     lockfree::SpscQueue<KeyChange, 1 << 16> queue_;
     std::atomic<std::uint64_t> recorded_{0};
     std::atomic<std::uint64_t> lost_{0};

@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include "audio/ToneScheduler.h"
+#include "historyview/HistoryWindow.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
 
@@ -27,8 +28,12 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
       player_(services.tones, services.timers) {
     if (!services.libraryPath.empty()) {
         journal_ = std::make_unique<sessions::SessionJournal>(
-            services.libraryPath, [events = Events()](const std::string& notice) {
+            services.libraryPath,
+            [events = Events()](const std::string& notice) {
                 events->Post(WindowEvent{WindowEvent::Kind::Notice, false, 0, notice});
+            },
+            [events = Events()](std::int64_t) {
+                events->Post(WindowEvent{WindowEvent::Kind::SessionKept, false, 0});
             });
         keyChanges_.SetJournal(journal_.get());
     }
@@ -117,6 +122,10 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
         if (journal_ && journal_->Failing())
             failureNotice_ = event.text;
         ShowNotice(event.text);
+        return;
+    case WindowEvent::Kind::SessionKept:
+        if (historyWindow_ && historyWindow_->isVisible())
+            historyWindow_->Refresh();
         return;
     }
 }

@@ -14,6 +14,7 @@ struct WindowEvent {
         KeyChanged,  // a recording's key change: keyDown, elapsedMs
         PlayStepDue, // the playback's timer has run out: walk on
         Notice,      // the session library has something to say: text
+        SessionKept, // a session has ended and is in the library
     };
     Kind kind = Kind::PlayStepDue;
     bool keyDown = false;

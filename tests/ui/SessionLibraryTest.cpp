@@ -136,6 +136,12 @@ TEST_F(SessionLibraryTest, ASessionOpensFromTheHistoryIntoTheBox) {
     Dialogs.Confirmations.push_back(true);
     window.History()->OpenChosen();
     ASSERT_TRUE(ProcessEventsUntil([&] { return BoxText() == log; })) << BoxText();
+
+    // A recording ended while the history is open shows up in it unasked.
+    Press(window.logText, Qt::Key_F5);
+    KeyTwoMarks();
+    window.closePortAction->trigger();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window.History()->table->rowCount() == 2; }));
 }
 
 // The drill of the characters keyed worst takes them from the last
