@@ -130,20 +130,10 @@ void ToneScheduler::TakeCommands(std::int64_t first) {
     while (commands_.TryPop(command)) {
         ++takenCount_;
         switch (command.op) {
-        case Op::Place: {
-            if (toneCount_ == kMaxTones) {
-                refused_.fetch_add(1, std::memory_order_relaxed);
-                break;
-            }
-            std::int64_t start = command.start == kNextSample ? first : command.start;
-            if (start < first) {
-                start = first;
-                lateStarts_.fetch_add(1, std::memory_order_relaxed);
-            }
-            tones_[static_cast<std::size_t>(toneCount_++)] =
-                Tone{command.tone, command.group, start, command.sustain, 0, false};
+        case Op::Place:
+            AddTone(command.tone, command.group,
+                    command.start == kNextSample ? first : command.start, command.sustain, first);
             break;
-        }
         case Op::Stop:
             for (int i = 0; i < toneCount_; ++i) {
                 if (tones_[static_cast<std::size_t>(i)].id == command.tone) {
@@ -164,6 +154,56 @@ void ToneScheduler::TakeCommands(std::int64_t first) {
             break;
         }
     }
+}
+
+bool ToneScheduler::AddTone(ToneId id, std::uint32_t group, std::int64_t start,
+                            std::int64_t sustain, std::int64_t first) {
+    if (toneCount_ == kMaxTones) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    if (start < first) {
+        start = first;
+        lateStarts_.fetch_add(1, std::memory_order_relaxed);
+    }
+    tones_[static_cast<std::size_t>(toneCount_++)] = Tone{id, group, start, sustain, 0, false};
+    return true;
+}
+
+ToneId ToneScheduler::HookTones::Place(std::int64_t start, std::int64_t sustainSamples) {
+    const ToneId tone = mixer_.nextTone_.fetch_add(1, std::memory_order_relaxed);
+    return mixer_.AddTone(tone, 0, start, sustainSamples < 0 ? kHeld : sustainSamples, first)
+               ? tone
+               : kNoTone;
+}
+
+void ToneScheduler::HookTones::Stop(ToneId tone) {
+    for (int i = 0; i < mixer_.toneCount_; ++i)
+        if (mixer_.tones_[static_cast<std::size_t>(i)].id == tone) {
+            mixer_.StopTone(mixer_.tones_[static_cast<std::size_t>(i)]);
+            return;
+        }
+}
+
+bool ToneScheduler::AttachHook(RenderHook* hook) {
+    if (!outputRunning_.load() || shutDown_.load())
+        return false;
+    hook_.store(hook);
+    // A shutdown that came meanwhile may never have seen the hook.
+    if (shutDown_.load()) {
+        DetachHook();
+        return false;
+    }
+    return true;
+}
+
+void ToneScheduler::DetachHook() {
+    hook_.store(nullptr);
+    // Sequentially consistent with the render's own two steps (mark itself
+    // rendering, then read the hook): either it reads no hook, or this
+    // waits for it to end.
+    while (rendering_.load())
+        std::this_thread::yield();
 }
 
 void ToneScheduler::StopTone(Tone& tone) {
@@ -214,6 +254,10 @@ bool ToneScheduler::Render(float* out, int count) {
     }
     const std::int64_t first = rendered_.load(std::memory_order_relaxed);
     TakeCommands(first);
+    if (RenderHook* hook = hook_.load()) {
+        hookTones_.first = first;
+        hook->Rendering(first, count, hookTones_);
+    }
     MixTap* tap = tap_.load(std::memory_order_acquire);
     bool sounded = false;
     for (int i = 0; i < toneCount_;) {

@@ -27,6 +27,28 @@ public:
     virtual void OnSample(ToneId tone, std::int64_t index, std::uint8_t sample) = 0;
 };
 
+// What a render hook may do with tones, from inside the render.
+class RenderHookTones {
+public:
+    virtual ~RenderHookTones() = default;
+    // As ToneScheduler::Place, at a start within this render or later.
+    virtual ToneId Place(std::int64_t start, std::int64_t sustainSamples) = 0;
+    // As ToneScheduler::Stop.
+    virtual void Stop(ToneId tone) = 0;
+};
+
+// Runs inside each render, on the rendering thread, before the tones are
+// mixed: for a producer that decides its tones as the mix clock reaches
+// them (a keyer choosing its next element at the very sample it is due),
+// which no thread outside the render could do to the sample.
+class RenderHook {
+public:
+    virtual ~RenderHook() = default;
+    // The render of mix samples [first, first + count). Real-time rules:
+    // no locks, no allocation, no blocking.
+    virtual void Rendering(std::int64_t first, int count, RenderHookTones& tones) = 0;
+};
+
 // The tone scheduler: every tone is a command that places it on the mix's
 // own sample clock (8000 samples a second), and the output's renderer plays
 // all of them, mixed. A tone is the shape's attack, whole sustain cycles and
@@ -129,6 +151,16 @@ public:
     // Attach before any tone is placed; see MixTap.
     void SetTap(MixTap* tap) { tap_.store(tap); }
 
+    // --- A render hook (one at a time) ---
+
+    // Runs the hook in every render from now on; false, and it never runs,
+    // while no output renders or once it is shut down.
+    bool AttachHook(RenderHook* hook);
+    // Once it returns the hook neither runs nor will run again. Also when
+    // the output has shut down meanwhile: then the hook's work is the
+    // caller's again.
+    void DetachHook();
+
 private:
     enum class Op : std::uint8_t { Place, Stop, Cancel };
     struct Command {
@@ -148,7 +180,22 @@ private:
         bool stopRequested = false;
     };
 
+    // The hook's view of the tones, for the renderer's own table.
+    class HookTones final : public RenderHookTones {
+    public:
+        explicit HookTones(ToneScheduler& mixer) : mixer_(mixer) {}
+        ToneId Place(std::int64_t start, std::int64_t sustainSamples) override;
+        void Stop(ToneId tone) override;
+        std::int64_t first = 0; // the render's first sample
+
+    private:
+        ToneScheduler& mixer_;
+    };
+
     bool Push(const Command& command, std::size_t keepFree);
+    // Renderer only: a tone into the table at `first` or later; false when full.
+    bool AddTone(ToneId id, std::uint32_t group, std::int64_t start, std::int64_t sustain,
+                 std::int64_t first);
     // Renderer only.
     void TakeCommands(std::int64_t first);
     void StopTone(Tone& tone);
@@ -181,6 +228,8 @@ private:
     // shutdown and plays nothing, or the shutdown waits for the render.
     std::atomic<bool> rendering_{false};
     std::atomic<MixTap*> tap_{nullptr};
+    std::atomic<RenderHook*> hook_{nullptr};
+    HookTones hookTones_{*this};
 
     // Written by the renderer, read anywhere.
     std::atomic<std::int64_t> rendered_{0};

@@ -54,4 +54,36 @@ constexpr double SpacingUnitMs(double wpm, double overallWpm) {
     return (wordMs - kStandardWordCharacterUnits * UnitMs(wpm)) / kStandardWordSpacingUnits;
 }
 
+// The lengths an ideal hand (or a keyer) gives the elements of a character
+// at a speed, a weighting and a dah:dit ratio, in the unit's own measure.
+// At weighting p a dit and an element space, together two units, split
+// p : 100 - p; the dah is the ratio times the dit. Weighting lengthens every
+// mark and shortens every space by the same amount (shift), so a character
+// takes as long as at 50 %.
+struct ElementLengths {
+    double dit = 1;
+    double dah = 3;
+    double elementSpace = 1;
+    double shift = 0; // added to every mark, taken from every space
+};
+
+// The weightings and ratios an element plan takes; beyond them a space
+// would vanish or a dah be no longer than a dit.
+inline constexpr double kLightestWeightPct = 10;
+inline constexpr double kHeaviestWeightPct = 90;
+inline constexpr double kLowestDahDitRatio = 1.5;
+inline constexpr double kHighestDahDitRatio = 10;
+
+constexpr ElementLengths WeightedElements(double unit, double weightPct, double dahDitRatio) {
+    const double weight = weightPct < kLightestWeightPct   ? kLightestWeightPct
+                          : weightPct > kHeaviestWeightPct ? kHeaviestWeightPct
+                                                           : weightPct;
+    const double ratio = dahDitRatio < kLowestDahDitRatio    ? kLowestDahDitRatio
+                         : dahDitRatio > kHighestDahDitRatio ? kHighestDahDitRatio
+                                                             : dahDitRatio;
+    const double dit = 2 * unit * weight / 100;
+    const double shift = dit - unit;
+    return {dit, dit * ratio, kElementSpaceUnits * unit - shift, shift};
+}
+
 } // namespace fist::timing

@@ -20,13 +20,12 @@ template <typename Change>
 double KeyIdeally(std::string_view text, const SynthesisOptions& options, Change change) {
     const double wpm = std::clamp(options.wpm, 1.0, 200.0);
     const double unit = timing::UnitMs(wpm);
-    // At weighting p a dit and an element space, together two units, split p : 100 - p.
-    const double dit = 2 * unit * std::clamp(options.weightPct, 10.0, 90.0) / 100;
-    // Weighting lengthens every mark and shortens every space by the same
-    // amount, so a character takes as long as at 50 %.
-    const double shift = dit - unit;
-    const double dah = dit * std::clamp(options.dahDitRatio, 1.5, 10.0);
-    const double elementSpace = timing::kElementSpaceUnits * unit - shift;
+    const timing::ElementLengths elements =
+        timing::WeightedElements(unit, options.weightPct, options.dahDitRatio);
+    const double shift = elements.shift;
+    const double dit = elements.dit;
+    const double dah = elements.dah;
+    const double elementSpace = elements.elementSpace;
     const double spacingUnit = timing::SpacingUnitMs(wpm, options.farnsworthWpm);
     const double charSpace = timing::kCharacterSpaceUnits * spacingUnit - shift;
     const double wordSpace = timing::kWordSpaceUnits * spacingUnit - shift;
