@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "keyer/PaddleWork.h"
+
+#include "fist/MorseTiming.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace keyer {
+
+namespace {
+
+// A key-down this close to a read was started by that read: the log holds
+// whole milliseconds, each edge the nearest to its exact time.
+constexpr std::int64_t kReadToleranceMs = 1;
+
+std::size_t Index(Paddle paddle) {
+    return static_cast<std::size_t>(paddle);
+}
+
+// Whether both paddles were closed at some moment in [fromMs, toMs).
+bool BothHeldWithin(const std::vector<ContactChange>& contacts, std::int64_t fromMs,
+                    std::int64_t toMs) {
+    std::array<bool, 2> closed{};
+    for (const ContactChange& change : contacts) {
+        if (change.atMs >= toMs)
+            break;
+        if (change.atMs > fromMs && closed[0] && closed[1])
+            return true; // held together from the window's start
+        closed[Index(change.paddle)] = change.closed;
+        if (change.atMs >= fromMs && closed[0] && closed[1])
+            return true;
+    }
+    return closed[0] && closed[1];
+}
+
+} // namespace
+
+PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<KeyedMark>& marks,
+                  const KeyerSettings& settings) {
+    const KeyerSettings held = Clamped(settings);
+    const double unit = fist::timing::UnitMs(held.wpm);
+    const double space =
+        fist::timing::WeightedElements(unit, held.weightPct, held.dahDitRatio).elementSpace;
+    const auto spaceMs = static_cast<std::int64_t>(std::llround(space));
+
+    PaddleWork work;
+    work.marks = static_cast<int>(marks.size());
+    for (const KeyedMark& mark : marks)
+        if (BothHeldWithin(contacts, mark.downMs, mark.upMs + spaceMs))
+            ++work.squeezed;
+
+    const double ditMs = fist::timing::WeightedElements(unit, held.weightPct, held.dahDitRatio).dit;
+    const double dahMs = ditMs * held.dahDitRatio;
+    for (const ContactChange& change : contacts) {
+        if (change.closed)
+            continue;
+        ++work.releases;
+        // The last mark begun at or before the release, and the paddle
+        // whose element it was (by its length).
+        const auto after = std::upper_bound(
+            marks.begin(), marks.end(), change.atMs,
+            [](std::int64_t at, const KeyedMark& mark) { return at < mark.downMs; });
+        if (after == marks.begin())
+            continue;
+        const auto mark = std::prev(after);
+        const double length = static_cast<double>(mark->upMs - mark->downMs);
+        const Paddle keyedBy = length > (ditMs + dahMs) / 2 ? Paddle::Dah : Paddle::Dit;
+        if (keyedBy != change.paddle)
+            continue;
+        const bool startedByRead =
+            mark != marks.begin() &&
+            std::abs(mark->downMs - (std::prev(mark)->upMs + spaceMs)) <= kReadToleranceMs;
+        if (startedByRead && static_cast<double>(change.atMs - mark->downMs) < unit)
+            ++work.late;
+        else if (change.atMs < mark->upMs)
+            ++work.early;
+    }
+    return work;
+}
+
+} // namespace keyer
