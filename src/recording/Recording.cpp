@@ -6,29 +6,46 @@
 namespace recording {
 
 Recording::Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-                     key::KeyChangeListener& log)
-    : timers_(timers), sidetone_(sidetone), log_(log), port_(ports) {}
+                     key::KeyChangeListener& log, ContactListener* contacts)
+    : timers_(timers), sidetone_(sidetone), log_(log), contacts_(contacts), port_(ports) {}
 
 Recording::~Recording() {
     Stop();
 }
 
-std::error_code Recording::Start(int portNumber, bool monitor) {
+std::error_code Recording::Start(const KeySetup& setup, int portNumber, bool monitor) {
     const bool replacing = Running();
     EndWatcher();
-    if (const std::error_code error = port_.Open(portNumber)) {
-        // No key is followed any more: a tone held by the recording this
-        // start replaced ends, instead of sounding until the next Stop.
-        sidetone_.FollowKey(false);
-        if (replacing)
-            timers_.releaseTightTiming();
-        return error;
+    setup_ = setup;
+    monitor_ = monitor;
+    if (key::OnSerialPort(setup.source)) {
+        if (const std::error_code error = port_.Open(portNumber)) {
+            // No key is followed any more: a tone held by the recording this
+            // start replaced ends, instead of sounding until the next Stop.
+            sidetone_.FollowKey(false);
+            sidetone_.Release();
+            running_ = false;
+            if (replacing)
+                timers_.releaseTightTiming();
+            return error;
+        }
     }
-    sidetone_.FollowKey(monitor);
+    running_ = true;
     if (!replacing)
         timers_.requestTightTiming();
-    watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
-                                                 static_cast<key::KeyChangeListener&>(*this));
+    if (setup.KeyerKeys()) {
+        // The keyer sounds its own elements; the sidetone is not used.
+        sidetone_.FollowKey(false);
+        sidetone_.Release();
+        keyer_ =
+            std::make_unique<KeyerRun>(sidetone_.Tones(), log_, contacts_, setup.keyer, monitor);
+    } else {
+        sidetone_.FollowKey(monitor);
+    }
+    if (setup.source == key::KeySource::SerialKey ||
+        (setup.source == key::KeySource::SerialPaddle && !setup.KeyerKeys()))
+        watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
+                                                     static_cast<key::KeyChangeListener&>(*this));
     return {};
 }
 
@@ -39,16 +56,47 @@ void Recording::Stop() {
     if (Running())
         timers_.releaseTightTiming();
     EndWatcher();
+    running_ = false;
 }
 
 void Recording::SetMonitor(bool on) {
-    if (Running())
+    if (!Running())
+        return;
+    monitor_ = on;
+    if (keyer_)
+        keyer_->SetMonitor(on);
+    else
         sidetone_.FollowKey(on);
 }
 
 void Recording::RestartTimeBase() {
     if (watcher_)
         watcher_->RestartTimeBase();
+    if (keyer_)
+        keyer_->RestartTimeBase();
+    keyboardBaseMs_.reset();
+}
+
+void Recording::Configure(const keyer::KeyerSettings& settings) {
+    setup_.keyer = settings;
+    if (keyer_)
+        keyer_->Configure(settings);
+}
+
+void Recording::KeyboardContact(keyer::Paddle paddle, bool closed, std::uint32_t eventMs) {
+    if (!KeyboardRecording())
+        return;
+    if (keyer_) {
+        keyer_->PaddleChanged(paddle, closed);
+        return;
+    }
+    // The straight key: the dit contact keys directly.
+    if (paddle != keyer::Paddle::Dit || closed == keyboardDown_)
+        return;
+    keyboardDown_ = closed;
+    if (!keyboardBaseMs_)
+        keyboardBaseMs_ = eventMs;
+    KeyChanged(closed, eventMs - *keyboardBaseMs_); // modulo 2^32, as the watcher's
 }
 
 void Recording::KeyChanged(bool down, std::uint32_t elapsedMs) {
@@ -63,6 +111,10 @@ void Recording::EndWatcher() {
         watcher_->RequestStop();
     port_.Close();
     watcher_.reset();
+    // A key the keyer holds down is let up in the log and its tone ends.
+    keyer_.reset();
+    keyboardBaseMs_.reset();
+    keyboardDown_ = false;
 }
 
 } // namespace recording

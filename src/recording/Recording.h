@@ -6,25 +6,34 @@
 #include "key/KeyChangeListener.h"
 #include "key/KeyPort.h"
 #include "key/KeyWatcher.h"
+#include "recording/KeySetup.h"
+#include "recording/KeyerRun.h"
 #include "recording/Sidetone.h"
 #include "timing/Timers.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace recording {
 
-// A recording: the key's port open, its watcher stamping each change, the
-// sidetone following the key while the monitor is on, and every change
-// handed to the log's listener.
+// A recording: the key's source heard, each change stamped, the sidetone
+// following the key while the monitor is on, and every change handed to the
+// log's listener. A straight key on the serial port (or a paddle's dit
+// contact, in the keyer's straight mode) is the key port and its watcher; a
+// paddle is the keyer (KeyerRun), which keys the log and the tones; the
+// keyboard is told of by the window, as its events come.
 //
-// Start, Stop and the monitor switch belong to one thread (the window's);
-// the key changes reach the sidetone and then the log's listener on the
-// key watcher's thread, so the tone never waits for the window.
+// Start, Stop, the monitor switch and the keyboard belong to one thread
+// (the window's); a serial key's changes reach the sidetone and then the
+// log's listener on the key watcher's thread, so the tone never waits for
+// the window; a keyer's reach the log's listener on the keyer's thread.
 class Recording final : private key::KeyChangeListener {
 public:
+    // The contacts a keyer takes go to `contacts` (may be null).
     Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-              key::KeyChangeListener& log);
+              key::KeyChangeListener& log, ContactListener* contacts = nullptr);
     ~Recording() override;
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
@@ -32,17 +41,33 @@ public:
     // Opens the port (1 for "COM1") and starts watching it, ending the
     // recording under way first. On failure nothing records and the error
     // says why; a held tone ends.
-    [[nodiscard]] std::error_code Start(int portNumber, bool monitor);
+    [[nodiscard]] std::error_code Start(int portNumber, bool monitor) {
+        return Start(KeySetup{}, portNumber, monitor);
+    }
+    // As above, from the setup's source (the keyboard opens no port).
+    [[nodiscard]] std::error_code Start(const KeySetup& setup, int portNumber, bool monitor);
     // The system's reason the last Start could not open the port.
     std::error_code OpenFailure() const { return port_.OpenFailure(); }
     // Ends the recording, if any, and the tone held.
     void Stop();
-    bool Running() const { return watcher_ != nullptr; }
+    bool Running() const { return running_; }
 
     // Unticked, a held tone ends; ticked, the next key-down sounds.
     void SetMonitor(bool on);
     // The next key change starts a new time base, so a new log starts near 0.
     void RestartTimeBase();
+    // The keyer's mode and speed, from its next element on; a new source
+    // waits for the next Start.
+    void Configure(const keyer::KeyerSettings& settings);
+    const KeySetup& Setup() const { return setup_; }
+
+    // The window's thread, while the keyboard records: a contact pressed or
+    // released at eventMs, the time the event carries (the display
+    // server's clock), so a busy window does not shift it.
+    void KeyboardContact(keyer::Paddle paddle, bool closed, std::uint32_t eventMs);
+    bool KeyboardRecording() const {
+        return Running() && setup_.source == key::KeySource::Keyboard;
+    }
 
 private:
     void KeyChanged(bool down, std::uint32_t elapsedMs) override;
@@ -51,8 +76,16 @@ private:
     timing::Timers& timers_;
     Sidetone& sidetone_;
     key::KeyChangeListener& log_;
+    ContactListener* contacts_;
     key::KeyPort port_;
-    std::unique_ptr<key::KeyWatcher> watcher_; // exactly while recording
+    KeySetup setup_;
+    bool running_ = false;
+    bool monitor_ = false;
+    std::unique_ptr<key::KeyWatcher> watcher_; // while a serial key records
+    std::unique_ptr<KeyerRun> keyer_;          // while a keyer keys
+    // The keyboard's straight key: its time base on the event clock.
+    std::optional<std::uint32_t> keyboardBaseMs_;
+    bool keyboardDown_ = false;
 };
 
 } // namespace recording

@@ -32,6 +32,8 @@ public:
     // The held tone goes on to its release; nothing if none is held.
     void Release();
     bool Held() const;
+    // Where the tone is placed, for whatever else keys the monitor.
+    audio::ToneScheduler& Tones() const { return tones_; }
 
 private:
     void HoldLocked();

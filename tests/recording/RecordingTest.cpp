@@ -98,4 +98,54 @@ TEST_F(RecordingTest, AFailedStartEndsTheRecordingItReplacedAndSaysWhy) {
     EXPECT_EQ(Log.Changes().size(), 1u) << "the old port reports nothing more";
 }
 
+// The keyboard opens no port: its straight key is the dit contact, timed
+// by the events' own times; the dah contact and repeats of a held key do
+// nothing.
+TEST_F(RecordingTest, TheKeyboardsStraightKeyIsTimedByItsEvents) {
+    const recording::KeySetup keyboard{key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}};
+    ASSERT_FALSE(Recorder.Start(keyboard, kPort, true));
+    EXPECT_EQ(Ports.OpenLines(kPort), 0);
+    Recorder.KeyboardContact(keyer::Paddle::Dit, true, 90'000);
+    EXPECT_TRUE(Sidetone.Held());
+    Recorder.KeyboardContact(keyer::Paddle::Dit, true, 90'030);
+    Recorder.KeyboardContact(keyer::Paddle::Dah, true, 90'040);
+    Clock.advance(500); // a busy window: the events keep their own times
+    Recorder.KeyboardContact(keyer::Paddle::Dit, false, 90'075);
+    EXPECT_FALSE(Sidetone.Held());
+    EXPECT_EQ(Log.Changes(), (std::vector<Change>{{true, 0}, {false, 75}}));
+
+    Recorder.Stop();
+    Recorder.KeyboardContact(keyer::Paddle::Dit, true, 91'000);
+    EXPECT_EQ(Log.Changes().size(), 2u) << "nothing records once stopped";
+}
+
+// With a keyer, the keyboard's contacts are paddles, and the keyer keys the
+// log and the tones.
+TEST_F(RecordingTest, TheKeyboardsPaddlesGoThroughTheKeyer) {
+    const recording::KeySetup keyboard{key::KeySource::Keyboard,
+                                       {.mode = keyer::Mode::IambicB, .wpm = 20}};
+    ASSERT_FALSE(Recorder.Start(keyboard, kPort, true));
+    Capture.Advance(8);
+    Recorder.KeyboardContact(keyer::Paddle::Dah, true, 1000);
+    Capture.AdvanceMs(50);
+    Recorder.KeyboardContact(keyer::Paddle::Dah, false, 1050);
+    Capture.AdvanceMs(400);
+    Recorder.Stop();
+    EXPECT_EQ(Log.Changes(), (std::vector<Change>{{true, 0}, {false, 180}}));
+    EXPECT_EQ(Capture.Tones().size(), 1u);
+    EXPECT_FALSE(Sidetone.Held());
+}
+
+// A paddle on the serial port, keyer straight: its dit contact (DSR) keys
+// exactly as the straight key does.
+TEST_F(RecordingTest, APaddleInTheStraightModeKeysByItsDitContact) {
+    const recording::KeySetup paddle{key::KeySource::SerialPaddle, {.mode = keyer::Mode::Straight}};
+    ASSERT_FALSE(Recorder.Start(paddle, kPort, true));
+    Key(true);
+    Log.Await(1);
+    Clock.advance(40);
+    Key(false);
+    EXPECT_EQ(Log.Await(2), (std::vector<Change>{{true, 0}, {false, 40}}));
+}
+
 } // namespace
