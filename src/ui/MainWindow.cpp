@@ -7,6 +7,8 @@
 #include "historyview/HistoryWindow.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
+#include "ui/KeyMenu.h"
+#include "ui/KeyboardKey.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,6 +42,7 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
     BuildLayout();
     BuildMenu();
     BuildPractice();
+    BuildKey();
     ConnectCommands();
     // The settings are read once every control has its initial value.
     Application::Guarded([this] { LoadSettings(); });

@@ -53,6 +53,8 @@ struct ScoredAttempt;
 
 namespace ui {
 
+class KeyboardKey;
+class KeyMenu;
 class MenuShortcuts;
 
 // The details under "Open error": which device was tried and why it did not
@@ -158,6 +160,10 @@ public:
     void HearTarget();
     void HearAttempt();
 
+    // The Key menu: what the next recording hears, and how a keyer keys.
+    KeyMenu* KeyChoice() const { return keyMenu_; }
+    const recording::KeySetup& KeySetup() const;
+
     // The session library's writer, when the program keeps one.
     sessions::SessionJournal* Journal() const { return journal_.get(); }
 
@@ -217,6 +223,12 @@ private:
     void SavePracticeSettings();
     void BuildPractice();
     void AttemptChanged();
+    // The Key menu and the keyboard as a key.
+    void BuildKey();
+    void KeySetupChanged();
+    void ListenToKeyboard(bool listen);
+    void LoadKeySettings();
+    void SaveKeySettings();
     void ScoreLive();
     void StartScoring(bool withChart);
     std::string AttemptText() const;
@@ -275,6 +287,10 @@ private:
     background::BackgroundTask* drillLookup_ = nullptr; // the weakest characters, for the dialog
     QTimer* liveTimer_ = nullptr;
     practiceview::ScoreWindow* scoreWindow_ = nullptr;
+
+    KeyMenu* keyMenu_ = nullptr;               // owned by the window
+    bool keySettingsChanged_ = false;          // [key] written only then
+    std::unique_ptr<KeyboardKey> keyboardKey_; // while the keyboard records
 };
 
 } // namespace ui

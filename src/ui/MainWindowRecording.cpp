@@ -23,6 +23,15 @@ std::string OpenErrorText(std::error_code error) {
     return "Open error";
 }
 
+// How the library names a session's source: the key, and the keyer's mode
+// when a keyer keys ("serial-paddle iambic-b").
+std::string SourceName(const recording::KeySetup& setup) {
+    std::string name(key::NameOf(setup.source));
+    if (key::HasPaddles(setup.source))
+        name += " " + std::string(keyer::NameOf(setup.keyer.mode));
+    return name;
+}
+
 } // namespace
 
 std::string OpenFailureDetails(const std::string& device, std::error_code reason,
@@ -48,23 +57,28 @@ std::string OpenFailureDetails(const std::string& device, std::error_code reason
 }
 
 void MainWindow::OpenPort() {
+    const recording::KeySetup& setup = KeySetup();
+    const bool serial = key::OnSerialPort(setup.source);
     const int port = portList->currentIndex() + 1;
-    const std::string device = services_.serialPorts.DevicePath(port);
+    const std::string device = serial ? services_.serialPorts.DevicePath(port) : std::string();
     // The session begins before the first change can be recorded; one that
     // records nothing is not kept.
     StopRecording();
     if (journal_) {
         sessions::SessionStart start;
         start.kind = drill_ ? sessions::SessionKind::Practice : sessions::SessionKind::Recording;
-        start.source = "straight key";
-        start.port = portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
+        start.source = SourceName(setup);
+        if (serial)
+            start.port =
+                portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
         if (drill_)
             start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill_->recipe.kind)),
                                                drill_->recipe.seed, drill_->text};
         journal_->Begin(std::move(start));
     }
-    const std::error_code error = recording_.Start(port, monitorCheck->isChecked());
-    recordingDevice_ = error ? std::string() : device;
+    const std::error_code error = recording_.Start(setup, port, monitorCheck->isChecked());
+    recordingDevice_ = error ? std::string() : serial ? device : std::string("the keyboard");
+    ListenToKeyboard(!error && setup.source == key::KeySource::Keyboard);
     if (error && journal_)
         journal_->End();
     UpdateStatus();
@@ -84,6 +98,8 @@ void MainWindow::OpenPort() {
 }
 
 void MainWindow::StopRecording() {
+    // The keyboard first lets go of a key held, into the recording.
+    ListenToKeyboard(false);
     const bool recorded = recording_.Running();
     recording_.Stop();
     if (recorded && journal_)

@@ -36,6 +36,7 @@ void MainWindow::LoadSettings() {
     monitorCheck->setChecked(realmon != 0);
     lastFolder_ = settingsFile_->ReadString("log", "folder", "");
     LoadPracticeSettings();
+    LoadKeySettings();
     ShowPortDevices();
     UpdateStatus();
 }
@@ -75,6 +76,7 @@ void MainWindow::SaveSettings() {
         }
     }
     SavePracticeSettings();
+    SaveKeySettings();
 }
 
 } // namespace ui

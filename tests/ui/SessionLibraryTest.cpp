@@ -50,7 +50,7 @@ TEST_F(SessionLibraryTest, ARecordingIsKeptWithEveryChangeAsTheBoxHasIt) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].kind, sessions::SessionKind::Recording);
     EXPECT_EQ(listed[0].state, sessions::SessionState::Closed);
-    EXPECT_EQ(listed[0].source, "straight key");
+    EXPECT_EQ(listed[0].source, "serial-key");
     EXPECT_EQ(listed[0].port.rfind("COM1", 0), 0u) << listed[0].port;
     EXPECT_EQ(sessions::LogText(library->KeyChangesOf(listed[0].id)), BoxText());
 

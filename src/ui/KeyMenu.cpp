@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "ui/KeyMenu.h"
+
+#include "ui/KeyerDialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace ui {
+
+namespace {
+
+constexpr std::array<const char*, 3> kSourceCaptions{
+    "&Straight Key on the Serial Port",
+    "&Paddle on the Serial Port",
+    "Key&board or USB Key Adapter",
+};
+constexpr std::array<const char*, 5> kModeCaptions{
+    "Keyer: S&traight", "Keyer: Iambic &A", "Keyer: Iambic &B", "Keyer: &Ultimatic", "Keyer: B&ug",
+};
+
+} // namespace
+
+KeyMenu::KeyMenu(QMenuBar& menuBar, QWidget& window, std::function<void()> changed)
+    : QObject(&window), window_(window), changed_(std::move(changed)) {
+    menu = menuBar.addMenu(QStringLiteral("&Key"));
+    sources_ = new QActionGroup(this);
+    for (std::size_t i = 0; i < sourceActions.size(); ++i) {
+        sourceActions[i] = menu->addAction(QString::fromUtf8(kSourceCaptions[i]));
+        sourceActions[i]->setCheckable(true);
+        sources_->addAction(sourceActions[i]);
+    }
+    menu->addSeparator();
+    modes_ = new QActionGroup(this);
+    for (std::size_t i = 0; i < modeActions.size(); ++i) {
+        modeActions[i] = menu->addAction(QString::fromUtf8(kModeCaptions[i]));
+        modeActions[i]->setCheckable(true);
+        modes_->addAction(modeActions[i]);
+    }
+    menu->addSeparator();
+    keyerSettingsAction = menu->addAction(QStringLiteral("Keyer &Speed…"));
+    Show(setup_);
+    connect(sources_, &QActionGroup::triggered, this, [this] { Chosen(); });
+    connect(modes_, &QActionGroup::triggered, this, [this] { Chosen(); });
+    connect(keyerSettingsAction, &QAction::triggered, this, [this] { OpenKeyerDialog(); });
+}
+
+void KeyMenu::Show(const recording::KeySetup& setup) {
+    setup_ = setup;
+    setup_.keyer = keyer::Clamped(setup.keyer);
+    sourceActions[static_cast<std::size_t>(setup_.source)]->setChecked(true);
+    modeActions[static_cast<std::size_t>(setup_.keyer.mode)]->setChecked(true);
+    EnableModes();
+}
+
+void KeyMenu::Chosen() {
+    for (std::size_t i = 0; i < sourceActions.size(); ++i)
+        if (sourceActions[i]->isChecked())
+            setup_.source = static_cast<key::KeySource>(i);
+    for (std::size_t i = 0; i < modeActions.size(); ++i)
+        if (modeActions[i]->isChecked())
+            setup_.keyer.mode = static_cast<keyer::Mode>(i);
+    EnableModes();
+    changed_();
+}
+
+void KeyMenu::EnableModes() {
+    // A straight key has no paddles to key.
+    const bool paddles = key::HasPaddles(setup_.source);
+    for (QAction* mode : modeActions)
+        mode->setEnabled(paddles);
+    keyerSettingsAction->setEnabled(paddles);
+}
+
+void KeyMenu::OpenKeyerDialog() {
+    if (!dialog_) {
+        dialog_ = new KeyerDialog(&window_);
+        connect(dialog_, &QDialog::accepted, this, [this] {
+            // The mode stays as the menu has it now.
+            const keyer::Mode mode = setup_.keyer.mode;
+            setup_.keyer = dialog_->Settings();
+            setup_.keyer.mode = mode;
+            changed_();
+        });
+    }
+    dialog_->Show(setup_.keyer);
+    dialog_->open();
+}
+
+} // namespace ui

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+#include "recording/KeySetup.h"
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace ui {
+
+class KeyerDialog;
+
+// The Key menu: which key a recording hears (a straight key or a paddle on
+// the serial port, or the keyboard and the USB adapters that act as one),
+// the keyer's mode, and its speed, weighting and ratio in a dialog. Told to
+// the window through Changed as they are chosen.
+class KeyMenu final : public QObject {
+public:
+    KeyMenu(QMenuBar& menuBar, QWidget& window, std::function<void()> changed);
+
+    const recording::KeySetup& Setup() const { return setup_; }
+    // Shows a setup (read from the settings) without telling Changed.
+    void Show(const recording::KeySetup& setup);
+
+    // Opens the dialog of the keyer's speed, weighting and ratio (not
+    // modal: the recording goes on).
+    void OpenKeyerDialog();
+    KeyerDialog* Dialog() const { return dialog_; }
+
+    QMenu* menu = nullptr;
+    std::array<QAction*, 3> sourceActions{}; // in the order of key::KeySource
+    std::array<QAction*, 5> modeActions{};   // in the order of keyer::Mode
+    QAction* keyerSettingsAction = nullptr;
+
+private:
+    void Chosen();
+    void EnableModes();
+
+    QWidget& window_;
+    std::function<void()> changed_;
+    recording::KeySetup setup_;
+    QActionGroup* sources_ = nullptr;
+    QActionGroup* modes_ = nullptr;
+    KeyerDialog* dialog_ = nullptr;
+};
+
+} // namespace ui
