@@ -3,6 +3,8 @@
 
 #include "sessions/Library.h"
 
+#include "sessions/ContactChanges.h"
+
 #include "log/KeyingLog.h"
 #include "log/TextLog.h"
 #include "sessions/FilterSql.h"
@@ -150,6 +152,23 @@ std::vector<KeyChange> Library::KeyChangesOf(std::int64_t id) {
     return changes;
 }
 
+std::vector<keyer::ContactChange> Library::ContactsOf(std::int64_t id) {
+    Statement chunks(*connection_, "SELECT paddle, data FROM contact_chunks WHERE session_id = ? "
+                                   "ORDER BY paddle, chunk");
+    chunks.Bind(1, id);
+    ContactsByPaddle byPaddle;
+    while (chunks.Step()) {
+        const std::int64_t paddle = chunks.Integer(0);
+        const std::optional<std::vector<KeyChange>> unpacked = UnpackKeyChanges(chunks.Blob(1));
+        if (!unpacked || paddle < 0 || paddle > 1)
+            throw DatabaseError(11 /* SQLITE_CORRUPT */,
+                                "session " + std::to_string(id) + " holds a damaged chunk");
+        auto& changes = byPaddle[static_cast<std::size_t>(paddle)];
+        changes.insert(changes.end(), unpacked->begin(), unpacked->end());
+    }
+    return MergeByTime(byPaddle);
+}
+
 bool Library::Delete(std::int64_t id) {
     Statement remove(*connection_, "DELETE FROM sessions WHERE id = ?");
     remove.Bind(1, id).Run();
@@ -210,25 +229,30 @@ std::vector<std::int64_t> Library::CloseInterrupted() {
         std::int64_t id;
         std::int64_t startedUtcMs;
         std::string drill;
+        std::string keyer;
     };
     std::vector<Left> left;
     {
-        Statement open(*connection_, "SELECT id, writer_pid, writer_start, started_utc_ms, drill "
-                                     "FROM sessions WHERE state = 'open'");
+        Statement open(*connection_,
+                       "SELECT id, writer_pid, writer_start, started_utc_ms, drill, keyer "
+                       "FROM sessions WHERE state = 'open'");
         while (open.Step()) {
             const ProcessIdentity writer{open.Integer(1), open.Integer(2)};
             if (!StillRunning(writer))
-                left.push_back({open.Integer(0), open.Integer(3), open.Text(4)});
+                left.push_back({open.Integer(0), open.Integer(3), open.Text(4), open.Text(5)});
         }
     }
     std::vector<std::int64_t> closed;
     for (const Left& session : left) {
         const std::vector<KeyChange> changes = KeyChangesOf(session.id);
+        std::optional<KeyerTaken> keyed;
+        if (const std::optional<keyer::KeyerSettings> settings = KeyerFromJson(session.keyer))
+            keyed = KeyerTaken{*settings, ContactsOf(session.id)};
         Transaction closing(*connection_);
         const std::int64_t lastMs =
             changes.empty() ? 0 : std::max<std::int64_t>(0, changes.back().timeMs);
         CloseSession(*connection_, session.id, SessionState::Interrupted,
-                     session.startedUtcMs + lastMs, changes, DrillFromJson(session.drill));
+                     session.startedUtcMs + lastMs, changes, DrillFromJson(session.drill), keyed);
         closing.Commit();
         closed.push_back(session.id);
     }

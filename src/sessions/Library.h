@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "keyer/PaddleWork.h"
 #include "sessions/KeyChangeCodec.h"
 #include "sessions/Session.h"
 #include "sessions/Sqlite.h"
@@ -44,6 +45,9 @@ public:
     std::vector<SessionSummary> List(const ListFilter& filter = {});
     std::optional<SessionDetail> Find(std::int64_t id);
     std::vector<KeyChange> KeyChangesOf(std::int64_t id);
+    // A keyer session's paddle contacts, as the keyer took them, in time
+    // order; none for any other session.
+    std::vector<keyer::ContactChange> ContactsOf(std::int64_t id);
     // False when there is no such session.
     bool Delete(std::int64_t id);
 

@@ -59,7 +59,21 @@ CREATE TABLE character_results(
 ) WITHOUT ROWID;
 )sql";
 
-const char* const kSteps[] = {kVersion1, kVersion2};
+// Version 3: a keyer's sessions: the keyer as it was set when the session
+// began, and the paddle contacts as the keyer took them, each paddle's
+// packed a second at a time as the key changes are.
+const char* const kVersion3 = R"sql(
+ALTER TABLE sessions ADD COLUMN keyer TEXT; -- JSON: mode, wpm, weight_pct, dah_dit_ratio
+CREATE TABLE contact_chunks(
+    session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+    paddle INTEGER NOT NULL,               -- 0 dit, 1 dah
+    chunk INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY(session_id, paddle, chunk)
+) WITHOUT ROWID;
+)sql";
+
+const char* const kSteps[] = {kVersion1, kVersion2, kVersion3};
 
 } // namespace
 

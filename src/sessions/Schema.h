@@ -10,7 +10,7 @@ namespace sessions {
 // The library's layout, versioned by PRAGMA user_version: each version has
 // a step from the one before, run in one transaction, so a file of any
 // earlier version (0: a new, empty file) is brought up to date on opening.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Brings the database to kSchemaVersion; throws DatabaseError, or
 // std::runtime_error for a file written by a newer program (kept as it is).

@@ -9,6 +9,7 @@
 #include "log/TextLog.h"
 #include "practice/ScoreFigures.h"
 #include "practice/Scorer.h"
+#include "sessions/ContactChanges.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,9 +73,30 @@ std::string LogText(const std::vector<KeyChange>& changes) {
     return text;
 }
 
+namespace {
+
+// The analysis' figures, and for a keyer's session how the paddles were worked.
+std::string FiguresJson(const fist::Analysis& analysis, const std::vector<KeyChange>& changes,
+                        const std::optional<KeyerTaken>& keyed) {
+    nlohmann::json figures = FigureObject(fist::FigureTable(analysis));
+    if (keyed && !keyed->contacts.empty()) {
+        const keyer::PaddleWork work =
+            keyer::WorkOf(keyed->contacts, MarksOf(changes), keyed->settings);
+        figures["paddles"] = {{"keyer", std::string(keyer::NameOf(keyed->settings.mode))},
+                              {"marks", work.marks},
+                              {"squeezed_pct", work.SqueezedPct()},
+                              {"releases", work.releases},
+                              {"early_release_pct", work.EarlyPct()},
+                              {"late_release_pct", work.LatePct()}};
+    }
+    return figures.dump();
+}
+
+} // namespace
+
 void CloseSession(Connection& connection, std::int64_t id, SessionState state,
                   std::int64_t endedUtcMs, const std::vector<KeyChange>& changes,
-                  const std::optional<DrillTaken>& drill) {
+                  const std::optional<DrillTaken>& drill, const std::optional<KeyerTaken>& keyed) {
     const keylog::TextLog log(LogText(changes));
     const fist::Analysis analysis = fist::Analyze(log);
     std::optional<double> wpm;
@@ -111,7 +133,7 @@ void CloseSession(Connection& connection, std::int64_t id, SessionState state,
     close.Bind(1, NameOf(state))
         .Bind(2, endedUtcMs)
         .Bind(3, static_cast<std::int64_t>(changes.size()))
-        .Bind(4, FigureObject(fist::FigureTable(analysis)).dump());
+        .Bind(4, FiguresJson(analysis, changes, keyed));
     if (drill)
         close.Bind(5, drillJson).Bind(6, scoreJson);
     else

@@ -3,6 +3,8 @@
 
 #include "sessions/SessionJournal.h"
 
+#include "sessions/ContactChanges.h"
+
 #include "sessions/Library.h"
 #include "sessions/ProcessIdentity.h"
 #include "sessions/SessionClosing.h"
@@ -19,6 +21,10 @@ struct SessionJournal::Pending {
     std::vector<KeyChange> unsaved; // taken from the queue, not yet committed
     std::vector<KeyChange> all;     // every change, for its figures when it ends
     std::int64_t nextChunk = 0;
+    // A keyer's: the paddle contacts, as the key changes.
+    std::vector<keyer::ContactChange> unsavedContacts;
+    std::vector<keyer::ContactChange> allContacts;
+    std::int64_t nextContactChunk = 0;
     std::optional<std::int64_t> endedUtcMs;
 };
 
@@ -45,6 +51,7 @@ SessionJournal::~SessionJournal() {
 
 void SessionJournal::Issue(Command command) {
     command.atChange = recorded_.load(std::memory_order_acquire);
+    command.atContact = recordedContacts_.load(std::memory_order_acquire);
     {
         std::lock_guard lock(mutex_);
         commands_.push_back(std::move(command));
@@ -53,17 +60,17 @@ void SessionJournal::Issue(Command command) {
 }
 
 void SessionJournal::Begin(SessionStart start) {
-    Issue({Command::Kind::Begin, 0, std::move(start), NowUtcMs(), nullptr});
+    Issue({Command::Kind::Begin, 0, 0, std::move(start), NowUtcMs(), nullptr});
 }
 
 void SessionJournal::End() {
-    Issue({Command::Kind::End, 0, {}, NowUtcMs(), nullptr});
+    Issue({Command::Kind::End, 0, 0, {}, NowUtcMs(), nullptr});
 }
 
 bool SessionJournal::Flush() {
     auto flushed = std::make_shared<std::promise<bool>>();
     std::future<bool> done = flushed->get_future();
-    Issue({Command::Kind::Flush, 0, {}, 0, flushed});
+    Issue({Command::Kind::Flush, 0, 0, {}, 0, flushed});
     return done.get();
 }
 
@@ -88,7 +95,7 @@ void SessionJournal::Run(std::stop_token stop) {
         for (Command& command : commands) {
             // Every change recorded before the command was issued is in the
             // queue already: take those, and only those, first.
-            while (taken_ < command.atChange)
+            while (taken_ < command.atChange || takenContacts_ < command.atContact)
                 Drain();
             Apply(command);
             commitNow = commitNow || command.kind != Command::Kind::Begin;
@@ -117,6 +124,12 @@ void SessionJournal::Drain() {
         // A change with no session begun belongs to nothing the user keeps.
         if (open)
             open->unsaved.push_back(change);
+    }
+    keyer::ContactChange contact;
+    while (contactQueue_.TryPop(contact)) {
+        ++takenContacts_;
+        if (open && open->start.keyer)
+            open->unsavedContacts.push_back(contact);
     }
 }
 
@@ -178,9 +191,11 @@ void SessionJournal::WriteAll() {
     std::vector<std::int64_t> ids;
     Transaction writing(db);
     Statement insertSession(db, "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, "
-                                "source, port, writer_pid, writer_start, drill) "
-                                "VALUES(?, 'open', ?, ?, ?, ?, ?, ?, ?)");
+                                "source, port, writer_pid, writer_start, drill, keyer) "
+                                "VALUES(?, 'open', ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement insertChunk(db, "INSERT INTO key_chunks(session_id, chunk, data) VALUES(?, ?, ?)");
+    Statement insertContacts(
+        db, "INSERT INTO contact_chunks(session_id, paddle, chunk, data) VALUES(?, ?, ?, ?)");
     Statement count(db, "UPDATE sessions SET changes = ? WHERE id = ?");
     for (const auto& session : pending_) {
         std::int64_t id = session->id;
@@ -202,6 +217,10 @@ void SessionJournal::WriteAll() {
                 insertSession.Bind(8, DrillJson(*drill));
             else
                 insertSession.BindNull(8);
+            if (const auto& keyed = session->start.keyer)
+                insertSession.Bind(9, KeyerJson(*keyed));
+            else
+                insertSession.BindNull(9);
             insertSession.Run();
             id = db.LastInsertId();
         }
@@ -215,11 +234,27 @@ void SessionJournal::WriteAll() {
                 .Run();
             count.Bind(1, total).Bind(2, id).Run();
         }
+        if (!session->unsavedContacts.empty()) {
+            const ContactsByPaddle byPaddle = SplitByPaddle(session->unsavedContacts);
+            for (std::size_t paddle = 0; paddle < byPaddle.size(); ++paddle)
+                if (!byPaddle[paddle].empty())
+                    insertContacts.Bind(1, id)
+                        .Bind(2, static_cast<std::int64_t>(paddle))
+                        .Bind(3, session->nextContactChunk)
+                        .BindBlob(4, PackKeyChanges(byPaddle[paddle]))
+                        .Run();
+        }
         if (session->endedUtcMs) {
             std::vector<KeyChange> every = session->all;
             every.insert(every.end(), session->unsaved.begin(), session->unsaved.end());
+            std::optional<KeyerTaken> keyed;
+            if (session->start.keyer) {
+                keyed = KeyerTaken{*session->start.keyer, session->allContacts};
+                keyed->contacts.insert(keyed->contacts.end(), session->unsavedContacts.begin(),
+                                       session->unsavedContacts.end());
+            }
             CloseSession(db, id, SessionState::Closed, *session->endedUtcMs, every,
-                         session->start.drill);
+                         session->start.drill, keyed);
         }
     }
     writing.Commit();
@@ -231,6 +266,12 @@ void SessionJournal::WriteAll() {
             ++session.nextChunk;
             session.all.insert(session.all.end(), session.unsaved.begin(), session.unsaved.end());
             session.unsaved.clear();
+        }
+        if (!session.unsavedContacts.empty()) {
+            ++session.nextContactChunk;
+            session.allContacts.insert(session.allContacts.end(), session.unsavedContacts.begin(),
+                                       session.unsavedContacts.end());
+            session.unsavedContacts.clear();
         }
         if (session.id >= 0)
             lastSessionId_.store(session.id);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "keyer/PaddleWork.h"
 #include "lockfree/SpscQueue.h"
 #include "sessions/KeyChangeCodec.h"
 #include "sessions/Session.h"
@@ -29,7 +30,8 @@ struct SessionStart {
     SessionKind kind = SessionKind::Recording;
     std::string source; // the key source
     std::string port;
-    std::optional<DrillTaken> drill; // a practice attempt's
+    std::optional<DrillTaken> drill;                          // a practice attempt's
+    std::optional<keyer::KeyerSettings> keyer = std::nullopt; // when a keyer keys it
 };
 
 // Writes sessions into the library as they are keyed, on a thread of its
@@ -73,6 +75,15 @@ public:
             lost_.fetch_add(1, std::memory_order_relaxed);
     }
 
+    // The keyer's thread: a paddle contact as the keyer took it, on the
+    // clock of the key changes. As Record: never locks, allocates or waits.
+    void RecordContact(keyer::Paddle paddle, bool closed, std::int64_t timeMs) noexcept {
+        if (contactQueue_.TryPush(keyer::ContactChange{paddle, closed, timeMs}))
+            recordedContacts_.fetch_add(1, std::memory_order_release);
+        else
+            lost_.fetch_add(1, std::memory_order_relaxed);
+    }
+
     // Waits until everything handed over so far is committed, or failed to
     // be (for tests and benchmarks); true when committed.
     bool Flush();
@@ -97,7 +108,8 @@ public:
 private:
     struct Command {
         enum class Kind { Begin, End, Flush } kind;
-        std::uint64_t atChange; // the changes recorded before it
+        std::uint64_t atChange;  // the changes recorded before it
+        std::uint64_t atContact; // the contacts recorded before it
         SessionStart start;
         std::int64_t atUtcMs;
         std::shared_ptr<std::promise<bool>> flushed;
@@ -116,7 +128,9 @@ private:
     Notice notice_;
     Kept kept_;
     lockfree::SpscQueue<KeyChange, 1 << 16> queue_;
+    lockfree::SpscQueue<keyer::ContactChange, 1 << 14> contactQueue_;
     std::atomic<std::uint64_t> recorded_{0};
+    std::atomic<std::uint64_t> recordedContacts_{0};
     std::atomic<std::uint64_t> lost_{0};
     std::atomic<std::int64_t> lastSessionId_{-1};
     std::atomic<bool> failingNow_{false};
@@ -130,6 +144,7 @@ private:
     std::unique_ptr<Library> library_;
     std::vector<std::unique_ptr<Pending>> pending_; // the open one last
     std::uint64_t taken_ = 0;                       // changes taken from the queue
+    std::uint64_t takenContacts_ = 0;               // contacts taken from theirs
     bool failing_ = false;
     std::chrono::steady_clock::time_point lastCommit_;
     std::chrono::steady_clock::time_point nextTry_;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "key/KeyChangeListener.h"
+#include "recording/KeyerRun.h"
 #include "sessions/SessionJournal.h"
 
 namespace ui {
 
 // Hands each key change, on the key watcher's thread, to the session
 // journal (without a lock) and to the window's queue (for the box).
-class KeyChangeFanOut final : public key::KeyChangeListener {
+class KeyChangeFanOut final : public key::KeyChangeListener, public recording::ContactListener {
 public:
     explicit KeyChangeFanOut(key::KeyChangeListener& window) : window_(window) {}
     // Set while nothing records.
@@ -20,6 +21,12 @@ public:
         if (journal_)
             journal_->Record(elapsedMs, down);
         window_.KeyChanged(down, elapsedMs);
+    }
+
+    // A keyer's contacts are kept in the library beside its key changes.
+    void ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) override {
+        if (journal_)
+            journal_->RecordContact(paddle, closed, elapsedMs);
     }
 
 private:

@@ -26,7 +26,7 @@ namespace ui {
 
 MainWindow::MainWindow(QWidget* parent, const Services& services)
     : WindowBase(parent), services_(services), sidetone_(services.tones), keyChanges_(*Events()),
-      recording_(services.serialPorts, services.timers, sidetone_, keyChanges_),
+      recording_(services.serialPorts, services.timers, sidetone_, keyChanges_, &keyChanges_),
       player_(services.tones, services.timers) {
     if (!services.libraryPath.empty()) {
         journal_ = std::make_unique<sessions::SessionJournal>(

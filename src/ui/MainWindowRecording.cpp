@@ -71,6 +71,8 @@ void MainWindow::OpenPort() {
         if (serial)
             start.port =
                 portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
+        if (setup.KeyerKeys())
+            start.keyer = setup.keyer;
         if (drill_)
             start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill_->recipe.kind)),
                                                drill_->recipe.seed, drill_->text};

@@ -65,18 +65,25 @@ TEST_F(LibraryTest, ListsNewestFirstAndFiltersByKindAndDate) {
 
 // A file of the first layout, with a session in it, is brought up to date
 // on opening: its speed is taken from the figures it kept.
-TEST_F(LibraryTest, AFileOfTheFirstLayoutIsMigrated) {
-    {
-        sessions::Connection old(LibraryPath());
-        sessions::MigrateTo(old, 1);
-        old.Execute("INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, figures) "
-                    "VALUES('recording', 'closed', 1000, 0, '{\"wpm\": 18.5}')");
+TEST_F(LibraryTest, AFileOfEachEarlierLayoutIsMigrated) {
+    for (int from = 1; from < sessions::kSchemaVersion; ++from) {
+        const std::string path = Dir.Path("layout" + std::to_string(from) + ".sqlite");
+        {
+            sessions::Connection old(path);
+            for (int step = 1; step <= from; ++step)
+                sessions::MigrateTo(old, step);
+            old.Execute("INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, figures) "
+                        "VALUES('recording', 'closed', 1000, 0, '{\"wpm\": 18.5}')");
+            if (from >= 2) // the speed kept beside the figures since
+                old.Execute("UPDATE sessions SET wpm = 18.5");
+        }
+        auto library = sessions::Library::Open(path);
+        EXPECT_EQ(sessions::SchemaVersion(library->Database()), sessions::kSchemaVersion);
+        const auto listed = library->List();
+        ASSERT_EQ(listed.size(), 1u) << "from " << from;
+        EXPECT_EQ(listed[0].wpm, 18.5) << "from " << from;
+        EXPECT_TRUE(library->ContactsOf(listed[0].id).empty()) << "from " << from;
     }
-    auto library = sessions::Library::Open(LibraryPath());
-    EXPECT_EQ(sessions::SchemaVersion(library->Database()), sessions::kSchemaVersion);
-    const auto listed = library->List();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].wpm, 18.5);
 }
 
 TEST_F(LibraryTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {

@@ -3,13 +3,16 @@
 
 #include "sessions/SessionJournal.h"
 #include "fist/Synthesis.h"
+#include "keyer/Keyer.h"
 #include "log/TextLog.h"
+#include "sessions/ContactChanges.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
 #include "support/FileSizeCap.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -106,6 +109,66 @@ TEST_F(SessionJournalTest, APracticeAttemptKeepsItsDrillAndScore) {
 }
 
 // Two copies of the program at once: each keeps its own sessions whole.
+// A keyer's session: the contacts as the keyer took them are kept beside
+// its key changes, and its figures say how the paddles were worked; so too
+// when the session is closed as interrupted.
+TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWorked) {
+    const keyer::KeyerSettings settings{.mode = keyer::Mode::IambicB, .wpm = 20};
+    // A squeeze held a hair past a read: four marks in it, the last begun
+    // late, and iambic B's one more after it.
+    const std::vector<keyer::ContactChange> contacts{{keyer::Paddle::Dit, true, 0},
+                                                     {keyer::Paddle::Dah, true, 10},
+                                                     {keyer::Paddle::Dit, false, 500},
+                                                     {keyer::Paddle::Dah, false, 500}};
+    struct Changes final : keyer::EdgeSink {
+        void KeyChanged(const keyer::KeyEdge& edge) override {
+            if (changes.empty() || changes.back().down != edge.down)
+                changes.push_back({edge.atMs, edge.down});
+        }
+        std::vector<KeyChange> changes;
+    } keyed;
+    keyer::Keyer keyer(settings);
+    for (const keyer::ContactChange& contact : contacts)
+        keyer.PaddleChanged(contact.paddle, contact.closed, contact.atMs, keyed);
+    keyer.RunUntil(10'000, keyed);
+
+    std::int64_t id = 0;
+    {
+        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        sessions::SessionStart start{sessions::SessionKind::Recording, "keyboard iambic-b", "",
+                                     std::nullopt, settings};
+        journal.Begin(start);
+        for (const keyer::ContactChange& contact : contacts)
+            journal.RecordContact(contact.paddle, contact.closed, contact.atMs);
+        for (const KeyChange& change : keyed.changes)
+            journal.Record(change.timeMs, change.down);
+        journal.End();
+        ASSERT_TRUE(journal.Flush());
+        id = journal.LastSessionId();
+    }
+    auto library = sessions::Library::Open(LibraryPath());
+    EXPECT_EQ(library->KeyChangesOf(id), keyed.changes);
+    const std::vector<keyer::ContactChange> kept = library->ContactsOf(id);
+    ASSERT_EQ(kept.size(), contacts.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].paddle, contacts[i].paddle) << i;
+        EXPECT_EQ(kept[i].closed, contacts[i].closed) << i;
+        EXPECT_EQ(kept[i].atMs, contacts[i].atMs) << i;
+    }
+    const auto paddles = [&](std::int64_t session) {
+        return nlohmann::json::parse(library->Find(session)->figuresJson).at("paddles");
+    };
+    EXPECT_EQ(paddles(id).at("marks"), 5);
+    EXPECT_EQ(paddles(id).at("squeezed_pct"), 80.0);
+    EXPECT_EQ(paddles(id).at("late_release_pct"), 50.0);
+
+    // The same left open by a program that is gone.
+    library->Database().Execute(
+        "UPDATE sessions SET state = 'open', figures = NULL, writer_pid = 0, writer_start = 0");
+    ASSERT_EQ(library->CloseInterrupted(), std::vector<std::int64_t>{id});
+    EXPECT_EQ(paddles(id).at("late_release_pct"), 50.0);
+}
+
 TEST_F(SessionJournalTest, TwoWritersAtOnceLoseNothing) {
     const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("PARIS PARIS PARIS"));
     {
