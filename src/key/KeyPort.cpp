@@ -69,4 +69,16 @@ bool KeyPort::Dsr() {
     return line && line->Dsr();
 }
 
+bool KeyPort::WaitLinesChange(unsigned lines) {
+    SerialLine* line = line_.load();
+    return line && line->WaitLinesChange(lines);
+}
+
+std::optional<unsigned> KeyPort::AssertedLines(unsigned lines) {
+    SerialLine* line = line_.load();
+    if (line == nullptr)
+        return std::nullopt;
+    return line->AssertedLines(lines);
+}
+
 } // namespace key

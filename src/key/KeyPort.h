@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace key {
@@ -19,9 +20,10 @@ enum class KeyPortError {
 const std::error_category& KeyPortCategory();
 std::error_code make_error_code(KeyPortError error);
 
-// The serial port the key is wired to: DTR asserted while open, the key read
-// on DSR. Opened and closed on one thread (the window's); the key watcher
-// waits on it and reads DSR from its own thread.
+// The serial port the key is wired to: DTR asserted while open, a straight
+// key read on DSR, a paddle's dit on DSR and its dah on CTS. Opened and closed
+// on one thread (the window's); the key watcher waits on it and reads the
+// lines from its own thread.
 class KeyPort {
 public:
     explicit KeyPort(SerialPorts& ports) : ports_(ports) {}
@@ -47,6 +49,11 @@ public:
     bool WaitDsrChange();
     // Any thread. True while DSR is asserted; false when closed or failing.
     bool Dsr();
+    // Any thread: SerialLine's wait and read of a set of lines (ModemLine
+    // bits). The wait is false, the read nothing, when the port is closed, the
+    // call failed, or Close() ran meanwhile.
+    bool WaitLinesChange(unsigned lines);
+    std::optional<unsigned> AssertedLines(unsigned lines);
 
 private:
     SerialPorts& ports_;

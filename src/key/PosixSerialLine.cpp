@@ -28,6 +28,15 @@ bool IsUnsupported(int error) {
     return error == ENOTTY || error == EINVAL;
 }
 
+// Our line set in the kernel's TIOCM_* bits, and back.
+int KernelLines(unsigned lines) {
+    return ((lines & kDsr) != 0 ? TIOCM_DSR : 0) | ((lines & kCts) != 0 ? TIOCM_CTS : 0);
+}
+unsigned LinesOf(int kernelLines) {
+    return ((kernelLines & TIOCM_DSR) != 0 ? kDsr : 0u) |
+           ((kernelLines & TIOCM_CTS) != 0 ? kCts : 0u);
+}
+
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr auto kInterruptRetry = std::chrono::microseconds(200);
 
@@ -134,32 +143,40 @@ bool PosixSerialLine::ApplyLineSettings() {
 void PosixSerialLine::TakeBaseline() {
     serial_icounter_struct counts{};
     if (::ioctl(fd_, TIOCGICOUNT, &counts) == 0)
-        lastDsrCount_ = counts.dsr;
+        CountsMoved(0, counts.dsr, counts.cts);
     else
         countsAvailable_ = false;
     int lines = 0;
     if (::ioctl(fd_, TIOCMGET, &lines) == 0)
-        lastLevel_ = (lines & TIOCM_DSR) != 0;
+        lastLevels_ = lines;
 }
 
-bool PosixSerialLine::WaitDsrChange() {
+bool PosixSerialLine::CountsMoved(int kernelLines, int dsrCount, int ctsCount) {
+    const bool moved =
+        ((kernelLines & TIOCM_DSR) != 0 && lastDsrCount_ >= 0 && dsrCount != lastDsrCount_) ||
+        ((kernelLines & TIOCM_CTS) != 0 && lastCtsCount_ >= 0 && ctsCount != lastCtsCount_);
+    lastDsrCount_ = dsrCount;
+    lastCtsCount_ = ctsCount;
+    return moved;
+}
+
+bool PosixSerialLine::WaitLinesChange(unsigned lines) {
     Use use(*this);
     if (!use || vanished_.load())
         return false;
     waiter_.store(::pthread_self());
     waiting_.store(true);
-    const bool changed = polling_ ? WaitByPolling() : WaitInKernel();
+    const int kernelLines = KernelLines(lines);
+    const bool changed = polling_ ? WaitByPolling(kernelLines) : WaitInKernel(kernelLines);
     waiting_.store(false);
     return changed;
 }
 
-bool PosixSerialLine::WaitInKernel() {
+bool PosixSerialLine::WaitInKernel(int kernelLines) {
     if (countsAvailable_) {
         serial_icounter_struct counts{};
         if (::ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
-            const bool movedSinceLastWait = lastDsrCount_ >= 0 && counts.dsr != lastDsrCount_;
-            lastDsrCount_ = counts.dsr;
-            if (movedSinceLastWait)
+            if (CountsMoved(kernelLines, counts.dsr, counts.cts))
                 return true;
         } else if (IsDeviceGone(errno)) {
             NoteFailure(errno);
@@ -168,22 +185,23 @@ bool PosixSerialLine::WaitInKernel() {
             countsAvailable_ = false;
         }
     }
-    if (::ioctl(fd_, TIOCMIWAIT, TIOCM_DSR) == 0) {
+    // One wait for the whole set: the kernel wakes it on a change of any.
+    if (::ioctl(fd_, TIOCMIWAIT, static_cast<unsigned long>(kernelLines)) == 0) {
         serial_icounter_struct counts{};
         if (countsAvailable_ && ::ioctl(fd_, TIOCGICOUNT, &counts) == 0)
-            lastDsrCount_ = counts.dsr;
+            CountsMoved(0, counts.dsr, counts.cts);
         return true;
     }
     const int error = errno;
     if (IsUnsupported(error)) {
         polling_ = true;
-        return WaitByPolling();
+        return WaitByPolling(kernelLines);
     }
     NoteFailure(error); // EINTR: Close() or a stray signal; the caller decides
     return false;
 }
 
-bool PosixSerialLine::WaitByPolling() {
+bool PosixSerialLine::WaitByPolling(int kernelLines) {
     for (;;) {
         if (closing_.load())
             return false;
@@ -192,9 +210,9 @@ bool PosixSerialLine::WaitByPolling() {
             NoteFailure(errno);
             return false;
         }
-        const bool level = (lines & TIOCM_DSR) != 0;
-        if (level != lastLevel_) {
-            lastLevel_ = level;
+        const int changed = (lines ^ lastLevels_) & kernelLines;
+        if (changed != 0) {
+            lastLevels_ ^= changed;
             return true;
         }
         timespec pause{0, std::chrono::nanoseconds(kPollInterval).count()};
@@ -203,16 +221,16 @@ bool PosixSerialLine::WaitByPolling() {
     }
 }
 
-bool PosixSerialLine::Dsr() {
+std::optional<unsigned> PosixSerialLine::AssertedLines(unsigned lines) {
     Use use(*this);
     if (!use || vanished_.load())
-        return false;
-    int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) {
+        return std::nullopt;
+    int levels = 0;
+    if (::ioctl(fd_, TIOCMGET, &levels) != 0) {
         NoteFailure(errno);
-        return false;
+        return std::nullopt;
     }
-    return (lines & TIOCM_DSR) != 0;
+    return LinesOf(levels) & lines;
 }
 
 void PosixSerialLine::Purge() {

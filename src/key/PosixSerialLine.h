@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <system_error>
@@ -15,10 +16,10 @@ namespace key {
 
 // A serial device on POSIX termios and the Linux modem-line ioctls.
 //
-// The DSR wait is the kernel's TIOCMIWAIT, which costs no processor time while
-// the key is still. Drivers without it (cp210x among them) are polled every
-// millisecond instead. Close() from another thread does not wake a thread
-// blocked in TIOCMIWAIT, so Close() interrupts it with a signal and keeps the
+// The wait is the kernel's TIOCMIWAIT, one call for the whole set of lines,
+// which costs no processor time while the key is still. Drivers without it
+// (cp210x among them) are polled every millisecond instead. Close() from another thread does not
+// wake a thread blocked in TIOCMIWAIT, so Close() interrupts it with a signal and keeps the
 // descriptor open until every call in progress has left: a descriptor number
 // is never closed under a running call, so no call can reach a device that
 // reused the number.
@@ -30,8 +31,8 @@ public:
     ~PosixSerialLine() override;
 
     bool ApplyLineSettings() override;
-    bool WaitDsrChange() override;
-    bool Dsr() override;
+    bool WaitLinesChange(unsigned lines) override;
+    std::optional<unsigned> AssertedLines(unsigned lines) override;
     void Purge() override;
     void Close() override;
 
@@ -41,8 +42,12 @@ private:
 
     bool Enter();
     void Leave();
-    bool WaitInKernel();
-    bool WaitByPolling();
+    // Both take the set as the kernel's TIOCM_* bits.
+    bool WaitInKernel(int kernelLines);
+    bool WaitByPolling(int kernelLines);
+    // True when the change count of a line of the set moved since the one
+    // seen last; the counts given become the ones seen last.
+    bool CountsMoved(int kernelLines, int dsrCount, int ctsCount);
     // Remembers a lost device so that every later call fails at once.
     void NoteFailure(int error);
     void TakeBaseline();
@@ -54,17 +59,18 @@ private:
     std::atomic<bool> closing_{false};
     // Set by any call that finds the device gone; read by every call.
     std::atomic<bool> vanished_{false};
-    // The thread blocked in WaitDsrChange(), for Close() to interrupt.
+    // The thread blocked in WaitLinesChange(), for Close() to interrupt.
     std::atomic<bool> waiting_{false};
     std::atomic<pthread_t> waiter_{};
 
-    // The waiting thread's own state (one watcher waits at a time). The DSR
-    // change count and level seen last, so a change between two waits is
-    // reported by the second.
+    // The waiting thread's own state (one watcher waits at a time). The
+    // change counts and levels (TIOCM_* bits) seen last, so a change between
+    // two waits is reported by the second.
     bool countsAvailable_ = true;
     bool polling_ = false;
     int lastDsrCount_ = -1;
-    bool lastLevel_ = false;
+    int lastCtsCount_ = -1;
+    int lastLevels_ = 0;
 };
 
 } // namespace key

@@ -84,7 +84,7 @@ private:
 };
 
 KeyerRun::KeyerRun(audio::ToneScheduler& tones, key::KeyChangeListener& log,
-                   ContactListener* contacts, const keyer::KeyerSettings& settings, bool monitor)
+                   ContactsTaken* contacts, const keyer::KeyerSettings& settings, bool monitor)
     : tones_(tones), log_(log), contacts_(contacts), settings_(Packed(settings)), monitor_(monitor),
       keyer_(Unpacked(Packed(settings))), appliedSettings_(Packed(settings)) {
     inRender_.store(tones_.AttachHook(this));
@@ -113,6 +113,7 @@ void KeyerRun::PaddleChanged(keyer::Paddle paddle, bool closed) {
         lost_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    handed_.fetch_add(1);
     if (!inRender_.load())
         Wake();
 }

@@ -21,9 +21,9 @@ namespace recording {
 // Told of each paddle contact as the keyer took it, on the keyer's own
 // thread, on the clock of the key changes: how the paddles were worked,
 // beside what the keyer made of them.
-class ContactListener {
+class ContactsTaken {
 public:
-    virtual ~ContactListener() = default;
+    virtual ~ContactsTaken() = default;
     virtual void ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) = 0;
 };
 
@@ -41,7 +41,7 @@ public:
 // listener on that thread, a few milliseconds later.
 class KeyerRun final : private audio::RenderHook {
 public:
-    KeyerRun(audio::ToneScheduler& tones, key::KeyChangeListener& log, ContactListener* contacts,
+    KeyerRun(audio::ToneScheduler& tones, key::KeyChangeListener& log, ContactsTaken* contacts,
              const keyer::KeyerSettings& settings, bool monitor);
     // Ends the keying: a key held down is let up now, in the log and the tone.
     ~KeyerRun() override;
@@ -61,6 +61,8 @@ public:
 
     bool InRender() const { return inRender_.load(); }
     std::uint64_t Lost() const { return lost_.load(std::memory_order_relaxed); }
+    // Paddle changes handed to the keyer so far (for tests).
+    std::uint64_t PaddleChanges() const { return handed_.load(); }
     // Waits until everything the keyer has done up to now has reached the
     // listeners (for tests and benchmarks).
     void Flush();
@@ -104,7 +106,7 @@ private:
 
     audio::ToneScheduler& tones_;
     key::KeyChangeListener& log_;
-    ContactListener* contacts_;
+    ContactsTaken* contacts_;
 
     lockfree::SpscQueue<ContactChange, 1024> changes_;
     lockfree::SpscQueue<Done, 4096> done_;
@@ -113,6 +115,7 @@ private:
     std::atomic<bool> restartBase_{false};
     std::atomic<bool> inRender_{false};
     std::atomic<std::uint64_t> lost_{0};
+    std::atomic<std::uint64_t> handed_{0};
     std::atomic<std::uint64_t> doneMade_{0};      // by the keyer's owner
     std::atomic<std::uint64_t> doneForwarded_{0}; // by the keyer's thread
 

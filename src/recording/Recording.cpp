@@ -6,7 +6,7 @@
 namespace recording {
 
 Recording::Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-                     key::KeyChangeListener& log, ContactListener* contacts)
+                     key::KeyChangeListener& log, ContactsTaken* contacts)
     : timers_(timers), sidetone_(sidetone), log_(log), contacts_(contacts), port_(ports) {}
 
 Recording::~Recording() {
@@ -46,6 +46,9 @@ std::error_code Recording::Start(const KeySetup& setup, int portNumber, bool mon
         (setup.source == key::KeySource::SerialPaddle && !setup.KeyerKeys()))
         watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
                                                      static_cast<key::KeyChangeListener&>(*this));
+    else if (setup.source == key::KeySource::SerialPaddle)
+        watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
+                                                     static_cast<key::ContactListener&>(*this));
     return {};
 }
 
@@ -102,6 +105,13 @@ void Recording::KeyboardContact(keyer::Paddle paddle, bool closed, std::uint32_t
 void Recording::KeyChanged(bool down, std::uint32_t elapsedMs) {
     sidetone_.KeyChanged(down);
     log_.KeyChanged(down, elapsedMs);
+}
+
+void Recording::ContactChanged(key::Contact contact, bool closed, std::uint32_t) {
+    // The keyer takes the change as it comes, on the mix clock.
+    if (keyer_)
+        keyer_->PaddleChanged(
+            contact == key::Contact::Dit ? keyer::Paddle::Dit : keyer::Paddle::Dah, closed);
 }
 
 void Recording::EndWatcher() {

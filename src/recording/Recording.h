@@ -29,11 +29,11 @@ namespace recording {
 // (the window's); a serial key's changes reach the sidetone and then the
 // log's listener on the key watcher's thread, so the tone never waits for
 // the window; a keyer's reach the log's listener on the keyer's thread.
-class Recording final : private key::KeyChangeListener {
+class Recording final : private key::KeyChangeListener, private key::ContactListener {
 public:
     // The contacts a keyer takes go to `contacts` (may be null).
     Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-              key::KeyChangeListener& log, ContactListener* contacts = nullptr);
+              key::KeyChangeListener& log, ContactsTaken* contacts = nullptr);
     ~Recording() override;
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
@@ -65,18 +65,22 @@ public:
     // released at eventMs, the time the event carries (the display
     // server's clock), so a busy window does not shift it.
     void KeyboardContact(keyer::Paddle paddle, bool closed, std::uint32_t eventMs);
+    // Paddle changes handed to the keyer in this recording (for tests).
+    std::uint64_t PaddleChanges() const { return keyer_ ? keyer_->PaddleChanges() : 0; }
     bool KeyboardRecording() const {
         return Running() && setup_.source == key::KeySource::Keyboard;
     }
 
 private:
     void KeyChanged(bool down, std::uint32_t elapsedMs) override;
+    // A serial paddle's contact, on its watcher's thread: to the keyer.
+    void ContactChanged(key::Contact contact, bool closed, std::uint32_t elapsedMs) override;
     void EndWatcher();
 
     timing::Timers& timers_;
     Sidetone& sidetone_;
     key::KeyChangeListener& log_;
-    ContactListener* contacts_;
+    ContactsTaken* contacts_;
     key::KeyPort port_;
     KeySetup setup_;
     bool running_ = false;

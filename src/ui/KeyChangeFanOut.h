@@ -11,7 +11,7 @@ namespace ui {
 
 // Hands each key change, on the key watcher's thread, to the session
 // journal (without a lock) and to the window's queue (for the box).
-class KeyChangeFanOut final : public key::KeyChangeListener, public recording::ContactListener {
+class KeyChangeFanOut final : public key::KeyChangeListener, public recording::ContactsTaken {
 public:
     explicit KeyChangeFanOut(key::KeyChangeListener& window) : window_(window) {}
     // Set while nothing records.

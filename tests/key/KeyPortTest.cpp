@@ -90,4 +90,24 @@ TEST(KeyPortTest, CloseFromAnotherThreadEndsABlockedWait) {
     EXPECT_FALSE(port.WaitDsrChange()) << "a wait after Close fails at once";
 }
 
+TEST(KeyPortTest, PaddleLinesAreReadTogetherAndWaitedOnTogether) {
+    FakeSerialPorts ports;
+    key::KeyPort port(ports);
+    const unsigned paddle = key::kDsr | key::kCts;
+    EXPECT_EQ(port.AssertedLines(paddle), std::nullopt) << "a closed port reads nothing";
+    EXPECT_FALSE(port.WaitLinesChange(paddle));
+
+    ASSERT_FALSE(port.Open(1));
+    EXPECT_EQ(port.AssertedLines(paddle), 0u);
+    auto waited = std::async(std::launch::async, [&] { return port.WaitLinesChange(paddle); });
+    ports.AwaitWaiter(1);
+    ports.SetCts(1, true);
+    EXPECT_TRUE(waited.get()) << "the dah alone wakes a wait on both";
+    ports.SetDsr(1, true);
+    EXPECT_EQ(port.AssertedLines(paddle), paddle);
+    EXPECT_EQ(port.AssertedLines(key::kCts), key::kCts) << "only the lines asked for";
+    port.Close();
+    EXPECT_EQ(port.AssertedLines(paddle), std::nullopt);
+}
+
 } // namespace

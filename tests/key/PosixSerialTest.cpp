@@ -7,6 +7,7 @@
 #include "key/PosixSerialLine.h"
 #include "key/PosixSerialPorts.h"
 #include "support/FakeModemLines.h"
+#include "support/RecordedContactChanges.h"
 #include "support/RecordedKeyChanges.h"
 #include "support/TempDir.h"
 #include "timing/SystemTimers.h"
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,12 +52,29 @@ protected:
     }
 
     // Starts a wait on another thread and returns once it blocks in the kernel.
-    std::future<bool> BlockedWait(key::SerialLine& line) {
+    std::future<bool> BlockedWait(key::SerialLine& line, unsigned lines = key::kDsr) {
         const int before = fake_modem::WaitCalls();
-        auto waited = std::async(std::launch::async, [&line] { return line.WaitDsrChange(); });
+        auto waited =
+            std::async(std::launch::async, [&line, lines] { return line.WaitLinesChange(lines); });
         EXPECT_TRUE(Eventually(
             [&] { return fake_modem::WaitCalls() > before && fake_modem::Waiters() > 0; }));
         return waited;
+    }
+
+    // The outcome of a wait under way that must end soon. One that does not
+    // is ended by closing the line, so a fault fails the test instead of
+    // hanging it.
+    static bool Outcome(std::future<bool>& waited, key::SerialLine& line) {
+        if (waited.wait_for(2s) == std::future_status::ready)
+            return waited.get();
+        line.Close();
+        waited.get();
+        return false;
+    }
+    static bool WaitReturnsAtOnce(key::SerialLine& line, unsigned lines) {
+        auto waited =
+            std::async(std::launch::async, [&line, lines] { return line.WaitLinesChange(lines); });
+        return Outcome(waited, line);
     }
 
     testing_support::TempDir Dir;
@@ -149,6 +169,66 @@ TEST_F(PosixSerialTest, DriverWithoutModemWaitIsPolled) {
     EXPECT_FALSE(pending.get()) << "Close ends a polling wait too";
 }
 
+constexpr unsigned kPaddle = key::kDsr | key::kCts;
+
+TEST_F(PosixSerialTest, WaitOnASetWakesForItsLinesOnly) {
+    auto line = OpenLine();
+    ASSERT_NE(line, nullptr);
+    auto dsrOnly = BlockedWait(*line);
+    fake_modem::SetCts(true);
+    EXPECT_EQ(dsrOnly.wait_for(20ms), std::future_status::timeout) << "CTS is not in the set";
+    fake_modem::SetDsr(true);
+    EXPECT_TRUE(Outcome(dsrOnly, *line));
+
+    auto both = BlockedWait(*line, kPaddle);
+    fake_modem::SetCts(false);
+    EXPECT_TRUE(Outcome(both, *line)) << "CTS alone wakes a wait on both";
+    EXPECT_EQ(line->AssertedLines(kPaddle), key::kDsr);
+    fake_modem::SetCts(true);
+    EXPECT_EQ(line->AssertedLines(kPaddle), kPaddle) << "both lines in one read";
+    EXPECT_EQ(line->AssertedLines(key::kCts), key::kCts) << "only the lines asked for";
+    line->Close();
+    EXPECT_EQ(line->AssertedLines(kPaddle), std::nullopt);
+}
+
+// For each line of the set, in the kernel's wait and in the polling one.
+TEST_F(PosixSerialTest, ChangeOfEitherLineBetweenTwoWaitsIsNotLost) {
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;
+        unsigned line;
+        bool polled;
+    };
+    const std::vector<Case> cases = {
+        {"DSR, kernel wait", fake_modem::SetDsr, key::kDsr, false},
+        {"CTS, kernel wait", fake_modem::SetCts, key::kCts, false},
+        {"DSR, polled", fake_modem::SetDsr, key::kDsr, true},
+        {"CTS, polled", fake_modem::SetCts, key::kCts, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_modem::UsePath(FakePath);
+        if (c.polled)
+            fake_modem::WithoutModemWait();
+        auto line = OpenLine();
+        ASSERT_NE(line, nullptr);
+        auto waited =
+            std::async(std::launch::async, [&] { return line->WaitLinesChange(kPaddle); });
+        std::this_thread::sleep_for(5ms);
+        c.set(true);
+        ASSERT_TRUE(Outcome(waited, *line));
+        EXPECT_EQ(line->AssertedLines(kPaddle), c.line);
+        c.set(false); // while nobody waits
+        EXPECT_TRUE(WaitReturnsAtOnce(*line, kPaddle));
+        EXPECT_EQ(line->AssertedLines(kPaddle), 0u);
+        auto pending =
+            std::async(std::launch::async, [&] { return line->WaitLinesChange(kPaddle); });
+        std::this_thread::sleep_for(5ms);
+        line->Close();
+        EXPECT_FALSE(pending.get()) << "Close ends a wait on both lines";
+    }
+}
+
 // The whole key input on the real backend: port, watcher thread, real clock.
 class RecordingOverPtyTest : public PosixSerialTest {
 protected:
@@ -217,6 +297,75 @@ TEST_F(RecordingOverPtyTest, VanishedDeviceFailsEveryCallWithoutSpinning) {
     watcher->RequestStop();
     port.Close();
     watcher.reset();
+}
+
+// A paddle on the real backend: the dit on DSR, the dah on CTS.
+class PaddleOverPtyTest : public PosixSerialTest {
+protected:
+    void SetUp() override {
+        PosixSerialTest::SetUp();
+        ASSERT_FALSE(port.Open(1));
+        watcher = std::make_unique<key::KeyWatcher>(port, clock, contacts);
+    }
+
+    void TearDown() override {
+        if (watcher) {
+            watcher->RequestStop();
+            port.Close();
+            watcher.reset();
+        }
+        PosixSerialTest::TearDown();
+    }
+
+    key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
+    timing::SystemTimers clock;
+    testing_support::RecordedContactChanges contacts;
+    key::KeyPort port{ports};
+    std::unique_ptr<key::KeyWatcher> watcher;
+};
+
+TEST_F(PaddleOverPtyTest, WatcherTellsEachContactAndLetsGoWhenTheDeviceVanishes) {
+    using key::Contact;
+    struct Move {
+        Contact contact;
+        bool closed;
+    };
+    // A squeeze: dit, then dah with it, then the dit let go first.
+    const std::vector<Move> moves = {{Contact::Dit, true},
+                                     {Contact::Dah, true},
+                                     {Contact::Dit, false},
+                                     {Contact::Dah, false},
+                                     {Contact::Dah, true}};
+    std::size_t count = 0;
+    for (const Move& move : moves) {
+        // Each once the one before it is told, so each is its own wake.
+        ASSERT_TRUE(Eventually([] { return fake_modem::Waiters() > 0; }));
+        (move.contact == Contact::Dit ? fake_modem::SetDsr : fake_modem::SetCts)(move.closed);
+        ASSERT_EQ(contacts.Await(++count).size(), count);
+    }
+    ASSERT_TRUE(Eventually([] { return fake_modem::Waiters() > 0; }));
+    fake_modem::Unplug(); // with the dah held
+    const auto told = contacts.Await(moves.size() + 1);
+    ASSERT_EQ(told.size(), moves.size() + 1);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(told[i].Contact, moves[i].contact) << i;
+        EXPECT_EQ(told[i].Closed, moves[i].closed) << i;
+        if (i > 0) {
+            EXPECT_GE(told[i].ElapsedMs, told[i - 1].ElapsedMs);
+        }
+    }
+    EXPECT_LE(told[0].ElapsedMs, 2u);
+    EXPECT_EQ(told.back().Contact, Contact::Dah);
+    EXPECT_FALSE(told.back().Closed) << "the held dah is let go";
+
+    const int before = fake_modem::WaitCalls();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(fake_modem::WaitCalls() - before, 1) << "a lost device is not asked again";
+    EXPECT_EQ(contacts.Changes().size(), moves.size() + 1);
+
+    watcher->RequestStop();
+    port.Close();
+    watcher.reset(); // must not hang
 }
 
 } // namespace

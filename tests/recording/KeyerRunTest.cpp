@@ -22,7 +22,7 @@ using Change = testing_support::RecordedKeyChanges::Change;
 
 constexpr std::int64_t kSamplesPerMs = 8;
 
-class Contacts final : public recording::ContactListener {
+class Contacts final : public recording::ContactsTaken {
 public:
     struct Taken {
         Paddle paddle;

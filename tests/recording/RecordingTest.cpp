@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +147,42 @@ TEST_F(RecordingTest, APaddleInTheStraightModeKeysByItsDitContact) {
     Clock.advance(40);
     Key(false);
     EXPECT_EQ(Log.Await(2), (std::vector<Change>{{true, 0}, {false, 40}}));
+}
+
+// A paddle on the serial port, iambic: dit on DSR, dah on CTS, through the
+// keyer to the log and the tones; the port unplugged while a paddle is
+// held lets it go, so the keying ends and no tone sticks.
+TEST_F(RecordingTest, APaddleOnTheSerialPortKeysThroughTheKeyer) {
+    const recording::KeySetup paddle{key::KeySource::SerialPaddle,
+                                     {.mode = keyer::Mode::IambicA, .wpm = 20}};
+    ASSERT_FALSE(Recorder.Start(paddle, kPort, true));
+    Capture.Advance(8);
+    Ports.AwaitWaiter(kPort);
+    // Each change reaches the keyer before the next render takes it.
+    auto handed = [&](std::uint64_t count) {
+        while (Recorder.PaddleChanges() < count)
+            std::this_thread::yield();
+    };
+    Ports.SetCts(kPort, true); // the dah
+    handed(1);
+    Capture.AdvanceMs(100);
+    Ports.SetDsr(kPort, true); // and a squeeze
+    handed(2);
+    Capture.AdvanceMs(200);
+    Ports.SetCts(kPort, false);
+    handed(3);
+    Capture.AdvanceMs(100);
+    Ports.Unplug(kPort); // with the dit held
+    handed(4);
+    Capture.AdvanceMs(1000);
+    // dah 0-180, dit 240-300 (the squeeze), dit 360-420 (the dit still
+    // held), let go as the port went.
+    EXPECT_EQ(Log.Await(6),
+              (std::vector<Change>{
+                  {true, 0}, {false, 180}, {true, 240}, {false, 300}, {true, 360}, {false, 420}}));
+    Recorder.Stop();
+    Capture.AdvanceMs(100);
+    EXPECT_EQ(Tones.ActiveTones(), 0);
 }
 
 } // namespace

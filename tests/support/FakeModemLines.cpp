@@ -238,14 +238,24 @@ void UsePath(const std::string& path) {
     modem.WaitCalls = 0;
 }
 
-void SetDsr(bool level) {
+namespace {
+void SetStatusLine(int line, int serial_icounter_struct::*count, bool level) {
     Modem& modem = TheModem();
     std::lock_guard lock(modem.Mutex);
-    if (((modem.Lines & TIOCM_DSR) != 0) == level)
+    if (((modem.Lines & line) != 0) == level)
         return;
-    modem.Lines ^= TIOCM_DSR;
-    ++modem.Counts.dsr;
+    modem.Lines ^= line;
+    ++(modem.Counts.*count);
     (void)::eventfd_write(modem.Wakeup, 1);
+}
+} // namespace
+
+void SetDsr(bool level) {
+    SetStatusLine(TIOCM_DSR, &serial_icounter_struct::dsr, level);
+}
+
+void SetCts(bool level) {
+    SetStatusLine(TIOCM_CTS, &serial_icounter_struct::cts, level);
 }
 
 bool Dtr() {

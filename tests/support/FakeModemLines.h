@@ -11,12 +11,15 @@
 // real pty (so termios, flock and TIOCEXCL are the kernel's own), and the
 // modem-line ioctls on it (TIOCMGET, TIOCMBIS, TIOCMBIC, TIOCMSET, TIOCGICOUNT,
 // TIOCMIWAIT, TIOCGSERIAL, TIOCSSERIAL) are answered from the state below,
-// which the test drives. TIOCMIWAIT blocks until DSR changes and fails with
-// EINTR when a signal arrives, as the kernel's does. One waiter at a time.
+// which the test drives. TIOCMIWAIT blocks until a line of its mask changes
+// (DSR and CTS are driven here) and fails with EINTR when a signal arrives, as
+// the kernel's does; TIOCGICOUNT counts each line's changes. One waiter at a
+// time.
 namespace fake_modem {
 
 void UsePath(const std::string& path); // also resets every line
 void SetDsr(bool level);               // a change: counted, wakes the waiter
+void SetCts(bool level);               // the same for CTS
 bool Dtr();
 bool LowLatencyRequested();
 int Speed();              // the pty's output speed in baud, -1 if unknown

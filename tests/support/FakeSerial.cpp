@@ -3,9 +3,20 @@
 
 #include "FakeSerial.h"
 
+#include <optional>
+#include <utility>
+
 namespace testing_support {
 
 namespace {
+
+using Counts = FakeSerialPorts::Device::Counts;
+
+// Whether a line of the set (ModemLine bits) changed between the two counts.
+bool Moved(const Counts& from, const Counts& to, unsigned lines) {
+    return ((lines & key::kDsr) != 0 && from.Dsr != to.Dsr) ||
+           ((lines & key::kCts) != 0 && from.Cts != to.Cts);
+}
 
 class FakeLine final : public key::SerialLine {
 public:
@@ -23,24 +34,26 @@ public:
         return true;
     }
 
-    bool WaitDsrChange() override {
+    bool WaitLinesChange(unsigned lines) override {
         std::unique_lock lock(device_->Mutex);
         ++device_->WaitCalls;
         ++device_->Waiters;
         device_->ChangesSeenByWaiter = seenChanges_;
+        device_->WaiterLines = lines;
         device_->Changed.notify_all();
         device_->Changed.wait(lock, [&] {
-            return closed_ || device_->Unplugged || device_->Changes != seenChanges_;
+            return closed_ || device_->Unplugged || device_->FailWait ||
+                   Moved(seenChanges_, device_->Changes, lines);
         });
         --device_->Waiters;
-        if (closed_ || device_->Unplugged)
+        if (closed_ || device_->Unplugged || std::exchange(device_->FailWait, false))
             return false;
         seenChanges_ = device_->Changes;
         ++device_->Reports;
         return true;
     }
 
-    bool Dsr() override {
+    std::optional<unsigned> AssertedLines(unsigned lines) override {
         std::function<void()> hook;
         {
             std::lock_guard lock(device_->Mutex);
@@ -49,7 +62,9 @@ public:
         if (hook)
             hook();
         std::lock_guard lock(device_->Mutex);
-        return !closed_ && !device_->Unplugged && device_->Dsr;
+        if (closed_ || device_->Unplugged)
+            return std::nullopt;
+        return ((device_->Dsr ? key::kDsr : 0u) | (device_->Cts ? key::kCts : 0u)) & lines;
     }
 
     void Purge() override {}
@@ -66,8 +81,8 @@ public:
 
 private:
     const std::shared_ptr<FakeSerialPorts::Device> device_;
-    bool closed_ = false;           // guarded by the device's mutex
-    unsigned long seenChanges_ = 0; // guarded by the device's mutex
+    bool closed_ = false; // guarded by the device's mutex
+    Counts seenChanges_;  // guarded by the device's mutex
 };
 
 } // namespace
@@ -122,7 +137,17 @@ void FakeSerialPorts::SetDsr(int port, bool level) {
     if (device->Dsr == level)
         return;
     device->Dsr = level;
-    ++device->Changes;
+    ++device->Changes.Dsr;
+    device->Changed.notify_all();
+}
+
+void FakeSerialPorts::SetCts(int port, bool level) {
+    const auto device = DeviceOf(port);
+    std::lock_guard lock(device->Mutex);
+    if (device->Cts == level)
+        return;
+    device->Cts = level;
+    ++device->Changes.Cts;
     device->Changed.notify_all();
 }
 
@@ -152,7 +177,8 @@ void FakeSerialPorts::AwaitChangesTaken(int port) {
     const auto device = DeviceOf(port);
     std::unique_lock lock(device->Mutex);
     device->Changed.wait(lock, [&] {
-        return device->Waiters > 0 && device->ChangesSeenByWaiter == device->Changes;
+        return device->Waiters > 0 &&
+               !Moved(device->ChangesSeenByWaiter, device->Changes, device->WaiterLines);
     });
 }
 
@@ -176,6 +202,13 @@ void FakeSerialPorts::Unplug(int port) {
     const auto device = DeviceOf(port);
     std::lock_guard lock(device->Mutex);
     device->Unplugged = true;
+    device->Changed.notify_all();
+}
+
+void FakeSerialPorts::FailWaitOnce(int port) {
+    const auto device = DeviceOf(port);
+    std::lock_guard lock(device->Mutex);
+    device->FailWait = true;
     device->Changed.notify_all();
 }
 

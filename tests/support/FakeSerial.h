@@ -14,10 +14,11 @@
 
 namespace testing_support {
 
-// In-process serial ports whose DSR line a test drives. Each change of DSR is
-// counted; a line's wait returns when the count moved since its previous wait,
-// as the kernel's change counters make it, so changes between waits are not
-// lost and several quick ones are reported once, with the level read after.
+// In-process serial ports whose DSR and CTS lines a test drives. Each change
+// of a line is counted; a line's wait returns when the count of a line it
+// waits on moved since its previous wait, as the kernel's change counters make
+// it, so changes between waits are not lost and several quick ones are
+// reported once, with the levels read after.
 class FakeSerialPorts final : public key::SerialPorts {
 public:
     std::string DevicePath(int portNumber) const override;
@@ -30,6 +31,7 @@ public:
 
     // What a test controls and sees of port n.
     void SetDsr(int port, bool level);
+    void SetCts(int port, bool level);
     bool Dsr(int port);
     bool Dtr(int port);
     int OpenLines(int port);
@@ -37,7 +39,8 @@ public:
     // Blocks until a thread is inside the port's wait (the watcher is idle).
     void AwaitWaiter(int port);
     // Blocks until a thread waits again having taken every change made so
-    // far: the next change is then reported on its own.
+    // far to the lines it waits on: the next change is then reported on its
+    // own.
     void AwaitChangesTaken(int port);
     // How many waits returned a change.
     int Reports(int port);
@@ -48,7 +51,11 @@ public:
     void SetDenied(int port, bool denied);
     // A device that fails every wait and read from now on (unplugged).
     void Unplug(int port);
-    // Runs just before each DSR read, on the reading thread.
+    // The wait under way, or else the next one, fails once on a device that
+    // still works, as a stray signal makes the kernel's wait fail.
+    void FailWaitOnce(int port);
+    // Runs just before each read of the lines (DSR alone, or DSR and CTS
+    // together), on the reading thread.
     void OnDsrRead(int port, std::function<void()> hook);
 
     struct Device;
@@ -67,13 +74,21 @@ struct FakeSerialPorts::Device {
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Dsr = false;
-    unsigned long Changes = 0;
+    bool Cts = false;
+    // How often each line changed.
+    struct Counts {
+        unsigned long Dsr = 0;
+        unsigned long Cts = 0;
+    };
+    Counts Changes;
     bool Dtr = false;
     int OpenLines = 0;
     int Waiters = 0;
     int WaitCalls = 0;
     int Reports = 0;
-    unsigned long ChangesSeenByWaiter = 0; // by the line now waiting
+    Counts ChangesSeenByWaiter; // by the line now waiting
+    unsigned WaiterLines = 0;   // the ModemLine bits it waits on
+    bool FailWait = false;
     bool Missing = false;
     bool HeldElsewhere = false;
     bool Denied = false;
