@@ -93,6 +93,25 @@ int List(sessions::Library& library, const sessions::ListFilter& filter, bool js
     return FinishOutput(0);
 }
 
+// How a keyer's paddles were worked: "iambic-b, 80.0 % of the marks in a
+// squeeze; of 2 releases 0.0 % early, 50.0 % late".
+std::string PaddlesText(const nlohmann::json& paddles) {
+    auto number = [&](const char* name) {
+        return paddles.contains(name) && paddles[name].is_number()
+                   ? std::optional<double>(paddles[name].get<double>())
+                   : std::nullopt;
+    };
+    std::string text = paddles.contains("keyer") && paddles["keyer"].is_string()
+                           ? paddles["keyer"].get<std::string>()
+                           : "keyer";
+    text += ", " + Fixed(number("squeezed_pct"), 1) + " % of the marks in a squeeze";
+    const std::optional<double> releases = number("releases");
+    text += "; of " + (releases ? std::to_string(static_cast<long long>(*releases)) : "?") +
+            " releases " + Fixed(number("early_release_pct"), 1) + " % early, " +
+            Fixed(number("late_release_pct"), 1) + " % late";
+    return text;
+}
+
 int Show(sessions::Library& library, std::int64_t id, bool log, bool json) {
     const std::optional<sessions::SessionDetail> detail = library.Find(id);
     if (!detail)
@@ -128,6 +147,8 @@ int Show(sessions::Library& library, std::int64_t id, bool log, bool json) {
             figure.spread = figures[figure.spreadKey].get<double>();
         out += LabelledLine(figure.label, figure.ValueText());
     }
+    if (figures.is_object() && figures.contains("paddles") && figures["paddles"].is_object())
+        out += LabelledLine("Paddles", PaddlesText(figures["paddles"]));
     const nlohmann::json drill = ParsedOrNull(detail->drillJson);
     if (drill.is_object() && drill.contains("target") && drill["target"].is_string())
         out += LabelledLine("Drill", drill["target"].get<std::string>());

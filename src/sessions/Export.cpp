@@ -16,6 +16,9 @@ namespace sessions {
 
 namespace {
 
+// The figures of how a keyer's paddles were worked, as the CSV's last columns.
+constexpr const char* kPaddleColumns[] = {"squeezed_pct", "early_release_pct", "late_release_pct"};
+
 // The figure keys in the order a fist's figures are shown.
 std::vector<fist::Figure> FigureColumns() {
     return fist::FigureTable(fist::Analysis{});
@@ -92,6 +95,8 @@ std::string SessionsCsv(const std::vector<ExportedSession>& sessions) {
         if (!figure.spreadKey.empty())
             csv += ',' + figure.spreadKey;
     }
+    for (const char* key : kPaddleColumns)
+        csv += std::string(",paddles_") + key;
     csv += '\n';
     for (const ExportedSession& session : sessions) {
         const SessionSummary& s = session.summary;
@@ -110,6 +115,14 @@ std::string SessionsCsv(const std::vector<ExportedSession>& sessions) {
                 if (figures.is_object() && figures.contains(key) && figures[key].is_number())
                     csv += Short(figures[key].get<double>());
             }
+        }
+        // A keyer's sessions: how the paddles were worked; empty for others.
+        const bool keyed =
+            figures.is_object() && figures.contains("paddles") && figures["paddles"].is_object();
+        for (const char* key : kPaddleColumns) {
+            csv += ',';
+            if (keyed && figures["paddles"].contains(key) && figures["paddles"][key].is_number())
+                csv += Short(figures["paddles"][key].get<double>());
         }
         csv += '\n';
     }

@@ -5,6 +5,7 @@
 // listed as text, JSON and CSV, one shown with its figures or its log, and
 // the exit status of each failure.
 #include "fist/Synthesis.h"
+#include "sessions/Library.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -72,6 +73,29 @@ TEST_F(SessionsCommandTest, TheCsvHasARowASessionWithTheFigures) {
     const std::string row = csv.out.substr(header.size() + 1);
     EXPECT_EQ(row.rfind("1,imported,closed,", 0), 0u) << row;
     EXPECT_NE(row.find(",paris.log,"), std::string::npos) << row;
+}
+
+// A keyer's session shows how the paddles were worked, in the figures and
+// in the CSV's last columns.
+TEST_F(SessionsCommandTest, AKeyersSessionShowsHowThePaddlesWereWorked) {
+    ASSERT_EQ(Sessions({"import", Dir.Path("paris.log")}).status, 0);
+    sessions::Library::Open(Dir.Path("lib.sqlite"))
+        ->Database()
+        .Execute("UPDATE sessions SET figures = json_set(figures, '$.paddles', "
+                 "json('{\"keyer\": \"iambic-b\", \"marks\": 5, \"squeezed_pct\": 80, "
+                 "\"releases\": 2, \"early_release_pct\": 0, \"late_release_pct\": 50}'))");
+    const ToolOutcome shown = Sessions({"show", "1"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Paddles:          iambic-b, 80.0 % of the marks in a squeeze; "
+                             "of 2 releases 0.0 % early, 50.0 % late\n"),
+              std::string::npos)
+        << shown.out;
+    const std::string csv = Sessions({"--csv"}).out;
+    EXPECT_NE(
+        csv.find(",paddles_squeezed_pct,paddles_early_release_pct,paddles_late_release_pct\n"),
+        std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",80,0,50\n"), std::string::npos) << csv;
 }
 
 TEST_F(SessionsCommandTest, FiltersAndFailuresSayWhatWentWrong) {
