@@ -88,7 +88,12 @@ void AnalysisWindow::Analyse() {
         changedMeanwhile_ = true;
         return;
     }
-    background_->Start(log_.toPlainText().toStdString());
+    background_->Start(log_.toPlainText().toStdString(), paddleSource_ ? paddleSource_() : nullptr);
+}
+
+void AnalysisWindow::SetPaddleSource(PaddleSource source) {
+    paddleSource_ = std::move(source);
+    LogChanged(); // analysed again with it once the box rests
 }
 
 void AnalysisWindow::LogChanged() {
@@ -103,7 +108,7 @@ void AnalysisWindow::Show(std::shared_ptr<Findings> findings) {
     shown_ = findings->analysis;
     ++analyses_;
     keyChart->SetModel(std::move(findings->chart));
-    summary->Show(*shown_);
+    summary->Show(*shown_, findings->paddleFigures);
     markHistogram->SetValues(findings->markUnits);
     spaceHistogram->SetValues(findings->spaceUnits);
     characterTable->Show(*shown_);

@@ -22,6 +22,7 @@ namespace analysisview {
 
 class BackgroundAnalysis;
 struct Findings;
+struct PaddleKeying;
 class CharacterTable;
 class Histogram;
 class KeyChart;
@@ -58,6 +59,12 @@ public:
     SpeedChart* speedChart = nullptr;
     QTabWidget* pages = nullptr;
 
+    // Asked at each analysis whether the box holds a keyer's keying (its
+    // contacts and the keyer; null: it does not), so the summary also
+    // shows how the paddles were worked.
+    using PaddleSource = std::function<std::shared_ptr<const PaddleKeying>()>;
+    void SetPaddleSource(PaddleSource source);
+
     // The charts as one picture: the key chart and the page beneath it.
     QImage ChartsImage() const;
     void CopyImage();
@@ -83,6 +90,7 @@ private:
     BackgroundAnalysis* background_ = nullptr;
     bool changedMeanwhile_ = false;
     std::shared_ptr<const fist::Analysis> shown_;
+    PaddleSource paddleSource_;
     std::chrono::steady_clock::time_point firstUnanalysedChange_;
     int analyses_ = 0;
 };

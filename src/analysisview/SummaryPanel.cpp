@@ -69,8 +69,10 @@ void SummaryPanel::SetRow(int row, const QString& figure, const QString& value,
     label(2)->setText(ideal);
 }
 
-void SummaryPanel::Show(const fist::Analysis& analysis) {
-    ShowFigures(fist::FigureTable(analysis), analysis.text);
+void SummaryPanel::Show(const fist::Analysis& analysis, const std::vector<fist::Figure>& more) {
+    std::vector<fist::Figure> figures = fist::FigureTable(analysis);
+    figures.insert(figures.end(), more.begin(), more.end());
+    ShowFigures(figures, analysis.text);
 }
 
 void SummaryPanel::ShowFigures(const std::vector<fist::Figure>& figures, const std::string& text) {
@@ -79,6 +81,11 @@ void SummaryPanel::ShowFigures(const std::vector<fist::Figure>& figures, const s
         SetRow(row++, QString::fromStdString(figure.label),
                QString::fromStdString(figure.ValueWithNote()), QString::fromStdString(figure.ideal),
                figure.deviation);
+    // Rows a longer table left (a keyer's figures no longer shown) go blank.
+    for (; row < grid_->rowCount(); ++row)
+        for (int column = 0; column < 3; ++column)
+            if (QLayoutItem* item = grid_->itemAtPosition(row, column))
+                static_cast<QLabel*>(item->widget())->clear();
     text_->setPlainText(QString::fromStdString(text));
 }
 

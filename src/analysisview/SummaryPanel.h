@@ -27,7 +27,8 @@ Closeness CloseTo(double deviation);
 class SummaryPanel : public QWidget {
 public:
     explicit SummaryPanel(QWidget* parent = nullptr);
-    void Show(const fist::Analysis& analysis);
+    // The analysis' figures, and any more (a keyer's paddles) after them.
+    void Show(const fist::Analysis& analysis, const std::vector<fist::Figure>& more = {});
     // Any table of figures, and the text read from the keying.
     void ShowFigures(const std::vector<fist::Figure>& figures, const std::string& text);
 

@@ -82,4 +82,25 @@ PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<
     return work;
 }
 
+std::vector<fist::Figure> PaddleFigures(const PaddleWork& work) {
+    auto share = [](const char* label, const char* key, double value, int count, int of,
+                    const char* counted) {
+        fist::Figure figure;
+        figure.label = label;
+        figure.key = key;
+        figure.value = value;
+        figure.unit = "%";
+        figure.note = std::to_string(count) + " of " + std::to_string(of) + " " + counted;
+        return figure;
+    };
+    return {
+        share("Squeezed marks", "squeezed_pct", work.SqueezedPct(), work.squeezed, work.marks,
+              "marks"),
+        share("Early releases", "early_release_pct", work.EarlyPct(), work.early, work.releases,
+              "releases"),
+        share("Late releases", "late_release_pct", work.LatePct(), work.late, work.releases,
+              "releases"),
+    };
+}
+
 } // namespace keyer

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "fist/FigureTable.h"
 #include "keyer/Keyer.h"
 
 #include <cstdint>
@@ -42,6 +43,27 @@ struct PaddleWork {
     double EarlyPct() const { return releases == 0 ? 0 : 100.0 * early / releases; }
     double LatePct() const { return releases == 0 ? 0 : 100.0 * late / releases; }
 };
+
+// The marks of key changes in time order (anything with timeMs and down):
+// each key-down to the key-up after it; a key-down never let up is no mark.
+template <class Change> std::vector<KeyedMark> MarksOf(const std::vector<Change>& changes) {
+    std::vector<KeyedMark> marks;
+    bool down = false;
+    for (const Change& change : changes) {
+        if (change.down && !down)
+            marks.push_back({change.timeMs, change.timeMs});
+        else if (!change.down && down)
+            marks.back().upMs = change.timeMs;
+        down = change.down;
+    }
+    if (down)
+        marks.pop_back();
+    return marks;
+}
+
+// How the paddles were worked as figures, for a table and for the
+// library's JSON ("squeezed_pct", "early_release_pct", "late_release_pct").
+std::vector<fist::Figure> PaddleFigures(const PaddleWork& work);
 
 // The contacts and the marks in time order, and the keyer's settings while
 // they were keyed (for the unit and the element space).

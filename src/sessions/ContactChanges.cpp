@@ -26,19 +26,4 @@ std::vector<keyer::ContactChange> MergeByTime(const ContactsByPaddle& byPaddle) 
     return merged;
 }
 
-std::vector<keyer::KeyedMark> MarksOf(const std::vector<KeyChange>& changes) {
-    std::vector<keyer::KeyedMark> marks;
-    bool down = false;
-    for (const KeyChange& change : changes) {
-        if (change.down && !down)
-            marks.push_back({change.timeMs, change.timeMs});
-        else if (!change.down && down)
-            marks.back().upMs = change.timeMs;
-        down = change.down;
-    }
-    if (down)
-        marks.pop_back(); // never let up: no whole mark
-    return marks;
-}
-
 } // namespace sessions

@@ -20,7 +20,4 @@ ContactsByPaddle SplitByPaddle(const std::vector<keyer::ContactChange>& contacts
 // Both paddles' changes again in time order (the dit first at one time).
 std::vector<keyer::ContactChange> MergeByTime(const ContactsByPaddle& byPaddle);
 
-// The marks of a session's key changes: each key-down to the key-up after it.
-std::vector<keyer::KeyedMark> MarksOf(const std::vector<KeyChange>& changes);
-
 } // namespace sessions

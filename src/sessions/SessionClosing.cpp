@@ -9,7 +9,6 @@
 #include "log/TextLog.h"
 #include "practice/ScoreFigures.h"
 #include "practice/Scorer.h"
-#include "sessions/ContactChanges.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,13 +80,13 @@ std::string FiguresJson(const fist::Analysis& analysis, const std::vector<KeyCha
     nlohmann::json figures = FigureObject(fist::FigureTable(analysis));
     if (keyed && !keyed->contacts.empty()) {
         const keyer::PaddleWork work =
-            keyer::WorkOf(keyed->contacts, MarksOf(changes), keyed->settings);
-        figures["paddles"] = {{"keyer", std::string(keyer::NameOf(keyed->settings.mode))},
-                              {"marks", work.marks},
-                              {"squeezed_pct", work.SqueezedPct()},
-                              {"releases", work.releases},
-                              {"early_release_pct", work.EarlyPct()},
-                              {"late_release_pct", work.LatePct()}};
+            keyer::WorkOf(keyed->contacts, keyer::MarksOf(changes), keyed->settings);
+        nlohmann::json paddles = {{"keyer", std::string(keyer::NameOf(keyed->settings.mode))},
+                                  {"marks", work.marks},
+                                  {"releases", work.releases}};
+        for (const fist::Figure& figure : keyer::PaddleFigures(work))
+            paddles[figure.key] = figure.value;
+        figures["paddles"] = std::move(paddles);
     }
     return figures.dump();
 }

@@ -60,6 +60,11 @@ void EventQueue::KeyChanged(bool down, std::uint32_t elapsedMs) {
     Post(WindowEvent{WindowEvent::Kind::KeyChanged, down, elapsedMs});
 }
 
+void EventQueue::ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) {
+    Post(WindowEvent{
+        WindowEvent::Kind::ContactTaken, closed, elapsedMs, {}, static_cast<std::uint8_t>(paddle)});
+}
+
 std::optional<WindowEvent> EventQueue::TakeNext() {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) {

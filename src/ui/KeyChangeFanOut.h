@@ -6,6 +6,7 @@
 #include "key/KeyChangeListener.h"
 #include "recording/KeyerRun.h"
 #include "sessions/SessionJournal.h"
+#include "ui/EventQueue.h"
 
 namespace ui {
 
@@ -13,7 +14,7 @@ namespace ui {
 // journal (without a lock) and to the window's queue (for the box).
 class KeyChangeFanOut final : public key::KeyChangeListener, public recording::ContactsTaken {
 public:
-    explicit KeyChangeFanOut(key::KeyChangeListener& window) : window_(window) {}
+    explicit KeyChangeFanOut(EventQueue& window) : window_(window) {}
     // Set while nothing records.
     void SetJournal(sessions::SessionJournal* journal) { journal_ = journal; }
 
@@ -27,10 +28,11 @@ public:
     void ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) override {
         if (journal_)
             journal_->RecordContact(paddle, closed, elapsedMs);
+        window_.ContactTaken(paddle, closed, elapsedMs);
     }
 
 private:
-    key::KeyChangeListener& window_;
+    EventQueue& window_;
     sessions::SessionJournal* journal_ = nullptr;
 };
 

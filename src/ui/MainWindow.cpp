@@ -126,6 +126,11 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
             failureNotice_ = event.text;
         ShowNotice(event.text);
         return;
+    case WindowEvent::Kind::ContactTaken:
+        if (paddleKeying_)
+            paddleKeying_->contacts.push_back(
+                {static_cast<keyer::Paddle>(event.paddle), event.keyDown, event.elapsedMs});
+        return;
     case WindowEvent::Kind::SessionKept:
         if (historyWindow_ && historyWindow_->isVisible())
             historyWindow_->Refresh();

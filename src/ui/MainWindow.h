@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "analysisview/BackgroundAnalysis.h"
 #include "log/TextLog.h"
 #include "playback/Player.h"
 #include "practice/Drill.h"
@@ -288,7 +289,10 @@ private:
     QTimer* liveTimer_ = nullptr;
     practiceview::ScoreWindow* scoreWindow_ = nullptr;
 
-    KeyMenu* keyMenu_ = nullptr;               // owned by the window
+    KeyMenu* keyMenu_ = nullptr; // owned by the window
+    // While the box holds a keyer's recording: the contacts the keyer took,
+    // for the analysis of how the paddles were worked.
+    std::optional<analysisview::PaddleKeying> paddleKeying_;
     bool keySettingsChanged_ = false;          // [key] written only then
     std::unique_ptr<KeyboardKey> keyboardKey_; // while the keyboard records
 };

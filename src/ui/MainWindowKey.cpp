@@ -38,6 +38,8 @@ void MainWindow::KeySetupChanged() {
         OpenPort();
     else
         recording_.Configure(setup.keyer);
+    if (paddleKeying_)
+        paddleKeying_->settings = setup.keyer;
 }
 
 void MainWindow::ListenToKeyboard(bool listen) {

@@ -140,6 +140,14 @@ void MainWindow::StartDrill(const practice::Drill& drill) {
 void MainWindow::AttemptRestarts() {
     attemptFirstLine_ = 0;
     attemptRecorded_ = false;
+    // The box starts again: a keyer recording under way goes on into it
+    // from line 0 (its time base restarts too); none: no keyer's keying.
+    if (recording_.Running() && recording_.Setup().KeyerKeys() && paddleKeying_) {
+        paddleKeying_->contacts.clear();
+        paddleKeying_->firstLine = 0;
+    } else {
+        paddleKeying_.reset();
+    }
 }
 
 void MainWindow::RecordingStarted() {

@@ -81,6 +81,10 @@ void MainWindow::OpenPort() {
     const std::error_code error = recording_.Start(setup, port, monitorCheck->isChecked());
     recordingDevice_ = error ? std::string() : serial ? device : std::string("the keyboard");
     ListenToKeyboard(!error && setup.source == key::KeySource::Keyboard);
+    if (!error && setup.KeyerKeys())
+        paddleKeying_ = analysisview::PaddleKeying{setup.keyer, {}, Lines().Count()};
+    else if (!error)
+        paddleKeying_.reset();
     if (error && journal_)
         journal_->End();
     UpdateStatus();

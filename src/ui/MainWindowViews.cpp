@@ -25,6 +25,12 @@ void MainWindow::ShowAnalysis() {
                                                         "PNG image (*.png);;SVG image (*.svg)");
             },
             this);
+        analysisWindow_->SetPaddleSource(
+            [this]() -> std::shared_ptr<const analysisview::PaddleKeying> {
+                if (!paddleKeying_)
+                    return nullptr;
+                return std::make_shared<const analysisview::PaddleKeying>(*paddleKeying_);
+            });
     }
     analysisWindow_->show();
     analysisWindow_->raise();

@@ -2,6 +2,8 @@
 // Copyright the Tappolog developers
 
 // The Key menu and the keyboard as a key, in the real window.
+#include "analysisview/AnalysisWindow.h"
+#include "analysisview/SummaryPanel.h"
 #include "ui/KeyMenu.h"
 #include "ui/KeyerDialog.h"
 #include "ui/MainWindowFixture.h"
@@ -129,6 +131,44 @@ TEST_F(KeySourceTest, TheChoiceIsKeptInTheSettings) {
     EXPECT_EQ(again.KeySetup().keyer.mode, keyer::Mode::IambicA);
     EXPECT_EQ(again.KeySetup().keyer.wpm, 28);
     EXPECT_EQ(again.KeySetup().keyer.dahDitRatio, 3.5);
+}
+
+// A keyer's recording in the box: the analysis also shows how the paddles
+// were worked, from the contacts the keyer took.
+TEST_F(KeySourceTest, TheAnalysisOfAKeyersRecordingShowsThePaddleWork) {
+    UseManualAudio();
+    ui::MainWindow& window = CreateWindow();
+    window.logText->clear();
+    Choose(key::KeySource::Keyboard, keyer::Mode::IambicA);
+    window.openPortAction->trigger();
+    Capture.AdvanceMs(5);
+    // A squeeze: the dit, then the dah held with it, both let go together.
+    Send(QEvent::KeyPress, Qt::Key_Control, kLeftControl, 1'000);
+    Capture.AdvanceMs(20);
+    Send(QEvent::KeyPress, Qt::Key_Control, kRightControl, 1'020);
+    Capture.AdvanceMs(600);
+    Send(QEvent::KeyRelease, Qt::Key_Control, kLeftControl, 1'620);
+    Send(QEvent::KeyRelease, Qt::Key_Control, kRightControl, 1'620);
+    Capture.AdvanceMs(1000);
+    window.closePortAction->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.Lines().Count() >= 8; })) << BoxText();
+    window.analysisAction->trigger();
+    ASSERT_NE(window.Analysis(), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return !window.Analysis()->summary->ValueOf(QStringLiteral("Squeezed marks")).isEmpty();
+    }));
+    EXPECT_TRUE(window.Analysis()
+                    ->summary->ValueOf(QStringLiteral("Squeezed marks"))
+                    .startsWith(QStringLiteral("100.0 %")))
+        << window.Analysis()->summary->ValueOf(QStringLiteral("Squeezed marks")).toStdString();
+
+    // The box replaced: no keyer's keying any more, no paddle figures.
+    window.logText->setPlainText(QStringLiteral("0\t1\n60\t0\n"));
+    window.DeleteAll();
+    window.logText->setPlainText(QStringLiteral("0\t1\n60\t0\n"));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return window.Analysis()->summary->ValueOf(QStringLiteral("Squeezed marks")).isEmpty();
+    }));
 }
 
 } // namespace
