@@ -108,6 +108,21 @@ TEST_F(KeySourceTest, LosingTheFocusLetsGoOfAKeyHeld) {
     EXPECT_TRUE(AwaitTonesEnded());
 }
 
+// The window closed with a key held, straight or through the keyer: no
+// tone is left sounding.
+TEST_F(KeySourceTest, ClosingTheWindowWithAKeyHeldLeavesNoToneSounding) {
+    for (const keyer::Mode mode : {keyer::Mode::Straight, keyer::Mode::IambicB}) {
+        ui::MainWindow& window = CreateWindow();
+        window.monitorCheck->setChecked(true);
+        Choose(key::KeySource::Keyboard, mode);
+        window.openPortAction->trigger();
+        Send(QEvent::KeyPress, Qt::Key_Control, kLeftControl, 2'000);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Audio.ActiveTones() > 0; }));
+        DestroyWindow();
+        EXPECT_TRUE(AwaitTonesEnded()) << keyer::NameOf(mode);
+    }
+}
+
 // The source, mode and speed are kept in [key], written only once chosen,
 // and read back by the next window.
 TEST_F(KeySourceTest, TheChoiceIsKeptInTheSettings) {
