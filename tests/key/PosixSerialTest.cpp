@@ -3,14 +3,19 @@
 
 // The termios serial backend end to end, against a real pty whose modem
 // lines FakeModemLines emulates. No real serial device is ever opened.
+#include "audio/ToneScheduler.h"
 #include "key/KeyWatcher.h"
 #include "key/PosixSerialLine.h"
 #include "key/PosixSerialPorts.h"
+#include "recording/Recording.h"
+#include "support/CaptureOutput.h"
 #include "support/FakeModemLines.h"
+#include "support/ManualTimers.h"
 #include "support/RecordedContactChanges.h"
 #include "support/RecordedKeyChanges.h"
 #include "support/TempDir.h"
 #include "timing/SystemTimers.h"
+#include "tone/ToneSynthesis.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +371,34 @@ TEST_F(PaddleOverPtyTest, WatcherTellsEachContactAndLetsGoWhenTheDeviceVanishes)
     watcher->RequestStop();
     port.Close();
     watcher.reset(); // must not hang
+}
+
+// A paddle on the real backend through a whole recording: the dah's CTS
+// edge to the keyer, the keyer's element to the log and the tone.
+TEST_F(PosixSerialTest, APaddleRecordsThroughTheKeyer) {
+    key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
+    testing_support::ManualTimers clock{1000};
+    audio::ToneScheduler tones{tone::Shape(), clock};
+    testing_support::CaptureOutput capture{tones, testing_support::CaptureOutput::Pace::Manual};
+    recording::Sidetone sidetone{tones};
+    testing_support::RecordedKeyChanges log;
+    recording::Recording recorder{ports, clock, sidetone, log};
+    const recording::KeySetup paddle{key::KeySource::SerialPaddle,
+                                     {.mode = keyer::Mode::IambicB, .wpm = 20}};
+    ASSERT_FALSE(recorder.Start(paddle, 1, true));
+    capture.Advance(8);
+    ASSERT_TRUE(Eventually([] { return fake_modem::Waiters() > 0; }));
+    fake_modem::SetCts(true);
+    ASSERT_TRUE(Eventually([&] { return recorder.PaddleChanges() == 1; }));
+    capture.AdvanceMs(100);
+    ASSERT_TRUE(Eventually([] { return fake_modem::Waiters() > 0; }));
+    fake_modem::SetCts(false);
+    ASSERT_TRUE(Eventually([&] { return recorder.PaddleChanges() == 2; }));
+    capture.AdvanceMs(500);
+    EXPECT_EQ(log.Await(2),
+              (std::vector<testing_support::RecordedKeyChanges::Change>{{true, 0}, {false, 180}}));
+    recorder.Stop();
+    EXPECT_EQ(capture.Tones().size(), 1u);
 }
 
 } // namespace
