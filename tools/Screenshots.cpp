@@ -18,7 +18,12 @@
 #include "practiceview/ScoreWindow.h"
 #include "sessions/Library.h"
 
+#include "ui/KeyMenu.h"
+#include "ui/KeyerDialog.h"
+
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -160,5 +165,15 @@ int main(int argc, char** argv) {
     }
     saved = Save(history, folder + "/history.png") && saved;
     std::filesystem::remove(library);
+
+    // The Key menu with a paddle chosen, and the keyer's dialog.
+    ui::KeyMenu& keys = *window.KeyChoice();
+    keys.sourceActions[1]->trigger();
+    keys.menu->popup(window.mapToGlobal(QPoint(20, 20)));
+    saved = Save(*keys.menu, folder + "/key-menu.png") && saved;
+    keys.menu->hide();
+    keys.OpenKeyerDialog();
+    saved = Save(*keys.Dialog(), folder + "/keyer-dialog.png") && saved;
+    keys.Dialog()->reject();
     return saved ? 0 : 1;
 }
