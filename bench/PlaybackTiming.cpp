@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
                 "line's time, to the time the mix sample leaves the output (the upsampler's "
                 "%.3f ms not included)\n",
                 static_cast<long long>(playback::Player::kStartLatencyMs),
-                audio::MixRenderer(mixer, 6, 40).DelayNs() / 1e6);
+                audio::MixRenderer(mixer, 6, 0.005).DelayNs() / 1e6);
 
     for (const Load load : {Load::Quiet, Load::BusyCores, Load::StalledGui}) {
         const Run run = PlayOnce(bench, tap, load);

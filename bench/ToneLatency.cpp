@@ -7,9 +7,10 @@
 //   upsampler's delay comes after it, and is shown apart), over randomly
 //   timed presses of the in-process port's DSR line; each split where the
 //   key watcher reads the changed line;
-// - the same against the floor the output stream itself sets: a minimal
-//   stream of the same settings whose render starts a sine when a flag turns
-//   on and stops it when it turns off, timed the same way;
+// - the same against the floor a minimal program sets, built on its own: a
+//   sine of its own that starts when a flag turns on and stops when it
+//   turns off, timed from the output time of its first buffer after the
+//   flip;
 // - how late a plain sleep wakes meanwhile: on a virtual machine every
 //   thread hop may pay that, and the reference has none;
 // - processor time of the program idle, recording with the key still, and
@@ -17,15 +18,14 @@
 //   with one and with 32 held tones.
 //
 // "bench_tone_latency" measures on the paced output (everything but the
-// sound card); "bench_tone_latency device" on the real default output, the
-// reference then a PortAudio stream opened as the program opens its own,
-// after the program's is closed.
+// sound card) against a bare sine paced alike; "bench_tone_latency device"
+// on the real default output, the reference then a bare PortAudio stream as
+// a minimal program opens one (the device's rate and default low latency,
+// buffers left to PortAudio), after the program's is closed.
 #include "Figures.h"
 #include "WindowBench.h"
 #include "audio/AudioOutput.h"
-#include "audio/DelayLockedLoop.h"
 #include "audio/PacedOutput.h"
-#include "audio/PortAudioSettings.h"
 #include "timing/Clock.h"
 #include "tone/ToneSynthesis.h"
 
@@ -44,6 +44,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <thread>
@@ -58,14 +59,12 @@ constexpr int kPresses = 300;
 constexpr auto kEdgeTimeout = 2s;
 constexpr auto kCpuSpan = 10s;
 
-// The stream settings of the program's outputs: PacedOutput's defaults, and
-// what PortAudioOutput.cpp opens and how it smooths the times it is given.
-constexpr int kMixSamplesPerPeriod = audio::portaudio_settings::kMixSamplesPerPeriod;
-constexpr int kPacedFactor = 6;
-constexpr double kSuggestedLatency = audio::portaudio_settings::kSuggestedLatency;
-constexpr double kLoopBandwidthHz = 0.5;
-constexpr double kPacedJitterPeriods = 1;
-constexpr double kDeviceJitterPeriods = audio::portaudio_settings::kOutputTimeJitterPeriods;
+// Without a card, ours and the reference both run at this pace: the paced
+// output stands in for a sound server that asks a low-latency stream for
+// buffers of about 2 ms (through PulseAudio, PortAudio left to itself
+// fills 91 frames at a time at 44.1 kHz).
+constexpr int kPacedRate = 48000;
+constexpr int kPacedFrames = 96;
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
@@ -93,6 +92,9 @@ struct Latencies {
     int missedDown = 0, missedUp = 0;
     // Ours only, split where the key watcher reads the changed line.
     std::vector<double> downHandled, downOut, upHandled, upOut;
+    // Ours only: key-up to the first sample after the release, the tone's
+    // last sound.
+    std::vector<double> upSilent;
     int presses = 0;
 };
 
@@ -169,6 +171,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
             },
             0);
     };
+    const auto releaseSamples = static_cast<std::int64_t>(tone::Shape().release.size());
     Latencies result;
     std::thread driver([&] {
         for (const Press& press : presses) {
@@ -206,6 +209,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
                 AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
                 const std::int64_t outNs = mixer.TimeOfSample(*release);
                 result.up.push_back(Ms(outNs - upNs));
+                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + releaseSamples) - upNs));
                 if (upHandled) {
                     result.upHandled.push_back(Ms(*upHandled - upNs));
                     result.upOut.push_back(Ms(outNs - *upHandled));
@@ -224,68 +228,76 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
     return result;
 }
 
-// The floor a stream of the program's settings sets: a sine that starts with
-// the first period rendered after a flag turns on, at phase 0 as the tone's
-// attack does, and stops with the first period after it turns off. The
-// period's time goes through the same loop as the program's renderer.
-class ReferenceTone {
+// The minimal program the sidetone is held against: a sine of its own, cut
+// from a table of whole cycles, that starts (at phase 0) with the first
+// buffer filled after a flag turns on and stops with the first buffer after
+// it turns off. The edge is the output time of that buffer's first frame.
+class GatedSine {
 public:
-    ReferenceTone(int factor, double jitterPeriods)
-        : factor_(factor), cycle_(tone::kSamplesPerCycle * factor),
-          loop_(static_cast<double>(kMixSamplesPerPeriod) / audio::ToneScheduler::kRate,
-                kLoopBandwidthHz, jitterPeriods) {
-        for (int i = 0; i < cycle_; ++i)
-            table_[static_cast<std::size_t>(i)] = static_cast<float>(
-                tone::kAmplitude / 128.0 * std::sin(2 * std::numbers::pi * i / cycle_));
+    explicit GatedSine(int rate) {
+        // The fewest frames that hold whole cycles at this rate.
+        const int cycles = kToneHz / std::gcd(rate, kToneHz);
+        const int frames = rate / std::gcd(rate, kToneHz);
+        table_.resize(static_cast<std::size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            table_[static_cast<std::size_t>(i)] =
+                static_cast<float>(kLevel * std::sin(2 * std::numbers::pi * cycles * i / frames));
     }
 
-    int FramesPerPeriod() const { return kMixSamplesPerPeriod * factor_; }
-    int OutputRate() const { return audio::ToneScheduler::kRate * factor_; }
-
     // Real-time safe.
-    void RenderPeriod(float* out, std::int64_t outputNs) {
-        const std::int64_t at = loop_.Update(outputNs);
+    void Fill(float* out, unsigned long frames, std::int64_t firstFrameNs) {
         const bool on = On.load(std::memory_order_acquire);
         if (on != sounding_) {
             sounding_ = on;
             phase_ = 0;
-            edgeNs_.store(at, std::memory_order_relaxed);
+            edgeNs_.store(firstFrameNs, std::memory_order_relaxed);
             edges_.fetch_add(1, std::memory_order_release);
         }
-        for (int i = 0; i < FramesPerPeriod(); ++i) {
-            out[i] = sounding_ ? table_[static_cast<std::size_t>(phase_)] : 0.0f;
-            phase_ = phase_ + 1 == cycle_ ? 0 : phase_ + 1;
+        for (unsigned long i = 0; i < frames; ++i) {
+            out[i] = sounding_ ? table_[phase_] : 0.0f;
+            phase_ = phase_ + 1 == table_.size() ? 0 : phase_ + 1;
         }
-        periods_.fetch_add(1, std::memory_order_relaxed);
+        const auto count = static_cast<std::int64_t>(frames);
+        buffers_.fetch_add(1, std::memory_order_relaxed);
+        frames_.fetch_add(count, std::memory_order_relaxed);
+        if (count < smallest_.load(std::memory_order_relaxed))
+            smallest_.store(count, std::memory_order_relaxed);
+        if (count > largest_.load(std::memory_order_relaxed))
+            largest_.store(count, std::memory_order_relaxed);
     }
 
-    // Edges taken, and the output time of the first period after the latest.
+    // Edges taken, and the output time of the first buffer after the latest.
     std::int64_t Edges() const {
         return static_cast<std::int64_t>(edges_.load(std::memory_order_acquire));
     }
     std::int64_t EdgeNs() const { return edgeNs_.load(std::memory_order_relaxed); }
-    std::uint64_t Periods() const { return periods_.load(std::memory_order_relaxed); }
+    std::int64_t Frames() const { return frames_.load(std::memory_order_relaxed); }
+    std::int64_t Buffers() const { return buffers_.load(std::memory_order_relaxed); }
+    std::int64_t Smallest() const { return smallest_.load(std::memory_order_relaxed); }
+    std::int64_t Largest() const { return largest_.load(std::memory_order_relaxed); }
 
     std::atomic<bool> On{false};
 
 private:
-    const int factor_;
-    const int cycle_;
-    std::array<float, tone::kSamplesPerCycle * 12> table_{};
-    audio::DelayLockedLoop loop_;
-    // The renderer's own.
+    static constexpr int kToneHz = 800;
+    static constexpr double kLevel = 0.25;
+
+    std::vector<float> table_;
+    // The filling thread's own.
     bool sounding_ = false;
-    int phase_ = 0;
+    std::size_t phase_ = 0;
     std::atomic<std::uint64_t> edges_{0};
     std::atomic<std::int64_t> edgeNs_{0};
-    std::atomic<std::uint64_t> periods_{0};
+    std::atomic<std::int64_t> buffers_{0}, frames_{0};
+    std::atomic<std::int64_t> smallest_{INT64_MAX}, largest_{0};
 };
 
-// Renders the reference as PacedOutput renders the mix: each period at its
-// own scheduled time, however late the thread wakes.
+// Without a card: a thread fills buffers of the paced output's length at
+// the paced output's rate, each stamped with its own scheduled time, as the
+// paced output stamps its periods. The floor a stream of that pace sets.
 class PacedReference {
 public:
-    explicit PacedReference(ReferenceTone& tone) : tone_(tone) {
+    PacedReference() : sine_(kPacedRate) {
         thread_ = std::thread([this] { Run(); });
     }
     ~PacedReference() {
@@ -295,11 +307,13 @@ public:
     PacedReference(const PacedReference&) = delete;
     PacedReference& operator=(const PacedReference&) = delete;
 
+    GatedSine& Sine() { return sine_; }
+
 private:
     void Run() {
-        std::vector<float> period(static_cast<std::size_t>(tone_.FramesPerPeriod()));
-        const auto length = std::chrono::nanoseconds(std::int64_t{tone_.FramesPerPeriod()} *
-                                                     1'000'000'000 / tone_.OutputRate());
+        std::vector<float> buffer(static_cast<std::size_t>(kPacedFrames));
+        const auto length =
+            std::chrono::nanoseconds(std::int64_t{kPacedFrames} * 1'000'000'000 / kPacedRate);
         auto next = std::chrono::steady_clock::now();
         while (running_.load()) {
             std::this_thread::sleep_until(next);
@@ -307,17 +321,19 @@ private:
                 std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch())
                     .count();
             next += length;
-            tone_.RenderPeriod(period.data(), scheduled);
+            sine_.Fill(buffer.data(), buffer.size(), scheduled);
         }
     }
 
-    ReferenceTone& tone_;
+    GatedSine sine_;
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
 
-// The reference on the default device, opened with the program's parameters
-// and mapping its buffers' DAC times to the steady clock as the program does.
+// On the default device, a stream as a minimal program opens one: the
+// device's own rate and default low output latency, and buffers of
+// whatever size PortAudio finds best. Nothing of the program's own
+// settings: this is what the program is held against.
 class DeviceReference {
 public:
     DeviceReference() = default;
@@ -333,7 +349,6 @@ public:
     DeviceReference& operator=(const DeviceReference&) = delete;
 
     bool Open() {
-        audio::portaudio_settings::QuietAudioLibraries quiet;
         initialised_ = Pa_Initialize() == paNoError;
         if (!initialised_)
             return false;
@@ -341,12 +356,16 @@ public:
         if (device == paNoDevice)
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        tone_ = std::make_unique<ReferenceTone>(
-            audio::portaudio_settings::OutputFactor(info->defaultSampleRate), kDeviceJitterPeriods);
-        const PaStreamParameters output = audio::portaudio_settings::OutputParameters(device);
+        rate_ = info->defaultSampleRate;
+        suggestedLatency_ = info->defaultLowOutputLatency;
+        sine_ = std::make_unique<GatedSine>(static_cast<int>(rate_));
+        PaStreamParameters output{};
+        output.device = device;
+        output.channelCount = 1;
+        output.sampleFormat = paFloat32;
+        output.suggestedLatency = suggestedLatency_;
         PaStream* stream = nullptr;
-        if (Pa_OpenStream(&stream, nullptr, &output, tone_->OutputRate(),
-                          static_cast<unsigned long>(tone_->FramesPerPeriod()), paClipOff,
+        if (Pa_OpenStream(&stream, nullptr, &output, rate_, paFramesPerBufferUnspecified, paNoFlag,
                           &DeviceReference::Callback, this) != paNoError)
             return false;
         stream_ = stream;
@@ -355,29 +374,32 @@ public:
         return Pa_StartStream(stream_) == paNoError;
     }
 
-    ReferenceTone& Tone() { return *tone_; }
+    GatedSine& Sine() { return *sine_; }
+    double Rate() const { return rate_; }
+    double SuggestedLatency() const { return suggestedLatency_; }
+    double StreamLatency() const { return streamLatency_; }
 
 private:
+    // PortAudio's time of the buffer's first frame at the DAC, as a distance
+    // from its own now, laid onto the steady clock.
     static int Callback(const void*, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
         auto* me = static_cast<DeviceReference*>(self);
-        auto* out = static_cast<float*>(output);
-        if (static_cast<int>(frames) != me->tone_->FramesPerPeriod()) {
-            std::fill(out, out + frames, 0.0f);
-            return paContinue;
-        }
-        me->tone_->RenderPeriod(
-            out, audio::portaudio_settings::BufferLeavesAtNs(*time, me->streamLatency_));
+        double ahead = time->outputBufferDacTime - time->currentTime;
+        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
+            ahead = me->streamLatency_;
+        me->sine_->Fill(static_cast<float*>(output), frames,
+                        timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
         return paContinue;
     }
 
     bool initialised_ = false;
-    std::unique_ptr<ReferenceTone> tone_;
+    std::unique_ptr<GatedSine> sine_;
     PaStream* stream_ = nullptr;
-    double streamLatency_ = kSuggestedLatency;
+    double rate_ = 0, suggestedLatency_ = 0, streamLatency_ = 0;
 };
 
-Latencies FlagFlips(ReferenceTone& tone, const std::vector<Press>& presses) {
+Latencies FlagFlips(GatedSine& tone, const std::vector<Press>& presses) {
     Latencies result;
     for (const Press& press : presses) {
         // A stream whose callbacks have stopped takes no more flips.
@@ -450,6 +472,21 @@ double CpuShareOfEvents(QApplication& application, std::chrono::milliseconds spa
     return PercentOfCore(ProcessCpuSeconds() - before, (timing::SteadyNowNs() - began) / 1e9);
 }
 
+// Counts the renders of our output and the mix samples they cover: how
+// long the buffers are that the stream asks for.
+class RenderCount final : public audio::RenderHook {
+public:
+    void Rendering(std::int64_t, int count, audio::RenderHookTones&) override {
+        renders_.fetch_add(1, std::memory_order_relaxed);
+        samples_.fetch_add(count, std::memory_order_relaxed);
+    }
+    std::int64_t Renders() const { return renders_.load(std::memory_order_relaxed); }
+    std::int64_t Samples() const { return samples_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::int64_t> renders_{0}, samples_{0};
+};
+
 // The mixer and upsampler alone on a paced output of their own, with `held`
 // held tones; the time they take as a share of one core.
 double MixerShare(int held) {
@@ -494,7 +531,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        auto standIn = std::make_unique<audio::PacedOutput>(mixer);
+        auto standIn = std::make_unique<audio::PacedOutput>(
+            mixer, kPacedRate / audio::ToneScheduler::kRate, kPacedFrames);
         paced = standIn.get();
         output = std::move(standIn);
     }
@@ -524,9 +562,19 @@ int main(int argc, char** argv) {
 
     std::printf("processor time over %.0f s each, %% of one core:\n", spanSeconds);
     std::int64_t renderBefore = paced != nullptr ? paced->RenderNs() : 0;
+    RenderCount renders;
+    const bool counting = mixer.AttachHook(&renders);
     std::printf("  idle, window and output running:       %6.2f%%",
                 CpuShareOfEvents(bench.Application, kCpuSpan));
     renderShare(renderBefore, spanSeconds);
+    if (counting) {
+        mixer.DetachHook();
+        const double perRender = static_cast<double>(renders.Samples()) /
+                                 static_cast<double>(std::max<std::int64_t>(1, renders.Renders()));
+        std::printf("  (our output meanwhile: %.0f renders a second of %.1f mix samples on "
+                    "average)\n",
+                    static_cast<double>(renders.Renders()) / spanSeconds, perRender);
+    }
 
     bench.Serial.SetDsr(kPort, false);
     window.monitorCheck->setChecked(true);
@@ -572,6 +620,7 @@ int main(int argc, char** argv) {
     Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
     Report("  of it, edge to the watcher reading it", ours.upHandled, 0);
     Report("  of it, from there to the sample", ours.upOut, 0);
+    Report("ours: key-up edge to first silent sample", ours.upSilent, 0);
     Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
@@ -584,19 +633,29 @@ int main(int argc, char** argv) {
             std::printf("the reference stream did not open\n");
             return 1;
         }
-        Settle([&] { return static_cast<std::int64_t>(stream.Tone().Periods()); },
-               2 * audio::ToneScheduler::kRate / kMixSamplesPerPeriod);
+        Settle([&] { return stream.Sine().Frames(); },
+               2 * static_cast<std::int64_t>(stream.Rate()));
         WakeLateness machine;
-        reference = FlagFlips(stream.Tone(), presses);
+        reference = FlagFlips(stream.Sine(), presses);
         referenceWake = machine.Stop();
+        std::printf(
+            "reference: a bare PortAudio stream of its own, %.0f Hz, suggested latency %.2f "
+            "ms (the device's default low), reported %.2f ms; buffers left to PortAudio: "
+            "%lld to %lld frames, %.1f on average\n",
+            stream.Rate(), stream.SuggestedLatency() * 1e3, stream.StreamLatency() * 1e3,
+            static_cast<long long>(stream.Sine().Smallest()),
+            static_cast<long long>(stream.Sine().Largest()),
+            static_cast<double>(stream.Sine().Frames()) /
+                static_cast<double>(std::max<std::int64_t>(1, stream.Sine().Buffers())));
     } else {
-        ReferenceTone tone(kPacedFactor, kPacedJitterPeriods);
-        PacedReference stream(tone);
-        Settle([&] { return static_cast<std::int64_t>(tone.Periods()); },
-               2 * audio::ToneScheduler::kRate / kMixSamplesPerPeriod);
+        PacedReference stream;
+        Settle([&] { return stream.Sine().Frames(); }, 2 * std::int64_t{kPacedRate});
         WakeLateness machine;
-        reference = FlagFlips(tone, presses);
+        reference = FlagFlips(stream.Sine(), presses);
         referenceWake = machine.Stop();
+        std::printf("reference: a bare sine on a thread of its own filling %d-frame buffers at %d "
+                    "Hz, each stamped with its scheduled time, as the paced output paces ours\n",
+                    kPacedFrames, kPacedRate);
     }
     if (reference.presses < kPresses)
         std::printf("  the reference stream stopped taking flips after %d presses\n",
@@ -623,6 +682,10 @@ int main(int argc, char** argv) {
                 (oursDown.p50 + filterMs) / refDown.p50, (oursDown.p99 + filterMs) / refDown.p99,
                 (oursUp.p50 + filterMs) / refUp.p50, (oursUp.p99 + filterMs) / refUp.p99,
                 oursUp.p99 + filterMs - refUp.p99);
+    const Quantiles oursSilent = QuantilesOf(ours.upSilent);
+    std::printf("  last sound (ours: release over, upsampler in): key-up p50 %+.2f ms, p99 %+.2f "
+                "ms\n",
+                oursSilent.p50 + filterMs - refUp.p50, oursSilent.p99 + filterMs - refUp.p99);
 
     std::printf("mixer and upsampler alone (paced output, 48 kHz), %.0f s each:\n", spanSeconds);
     std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));

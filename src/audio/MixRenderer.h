@@ -7,40 +7,52 @@
 #include "audio/ToneScheduler.h"
 #include "audio/Upsampler.h"
 
+#include <array>
 #include <cstdint>
 
 namespace audio {
 
-// What every clocked output does once per period: publish when this period's
-// mix samples leave the output (smoothed by the loop), render them, and
-// convert them to the output rate. Real-time safe.
+// What every clocked output does with each buffer it is asked for, of
+// whatever length: publish when the buffer leaves the output (smoothed by
+// the loop), render the mix samples it needs, and convert them to the
+// output rate. A buffer that ends inside a mix sample's frames keeps the
+// rest of them for the next one, so the mix plays on unbroken whatever the
+// buffers' lengths. Real-time safe.
 class MixRenderer {
 public:
-    // A period of mixSamples mix samples; the output rate is 8000 * factor.
-    // The times an output passes in jitter by up to jitterPeriods periods.
-    MixRenderer(ToneScheduler& mixer, int factor, int mixSamples, double jitterPeriods = 1);
+    // The output rate is 8000 * factor. The times an output passes in
+    // jitter by up to jitterSeconds.
+    MixRenderer(ToneScheduler& mixer, int factor, double jitterSeconds);
 
+    // The longest render: a longer buffer is rendered in several. Larger
+    // than the buffers a stream asks for (1536 frames at 48 kHz), so a
+    // buffer is one render and takes its commands once.
     static constexpr int kMaxMixSamples = 256;
 
-    int FramesPerPeriod() const { return mixSamples_ * upsampler_.Factor(); }
+    int Factor() const { return upsampler_.Factor(); }
     int OutputRate() const { return ToneScheduler::kRate * upsampler_.Factor(); }
     // The upsampler's delay.
     std::int64_t DelayNs() const {
         return static_cast<std::int64_t>(upsampler_.DelaySamples() * 1e9 / OutputRate());
     }
 
-    // Renders one period into out (FramesPerPeriod() mono samples) whose
-    // first frame leaves the output at outputNs. A silent period whose
-    // filter has come to rest is written as zeros without filtering, so an
-    // idle output costs next to nothing.
-    void RenderPeriod(float* out, std::int64_t outputNs);
+    // Renders `frames` mono samples into out, the first of them leaving the
+    // output at outputNs. Silence whose filter has come to rest is written
+    // as zeros without filtering, so an idle output costs next to nothing.
+    void Render(float* out, int frames, std::int64_t outputNs);
 
 private:
+    // Renders `count` mix samples and upsamples them into the `frames`
+    // frames of out; the frames of the last one that do not fit are carried.
+    void RenderMix(float* out, int count, int frames);
+
     ToneScheduler& mixer_;
     Upsampler upsampler_;
-    const int mixSamples_;
     DelayLockedLoop loop_;
     int silentInputs_ = Upsampler::kTapsPerPhase; // mix samples of silence in a row
+    // Frames of the latest mix sample that the previous buffer had no room for.
+    std::array<float, Upsampler::kMaxFactor> carry_{};
+    int carryFirst_ = 0, carryCount_ = 0;
 };
 
 } // namespace audio

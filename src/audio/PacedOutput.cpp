@@ -5,13 +5,19 @@
 
 #include "timing/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 namespace audio {
 
-PacedOutput::PacedOutput(ToneScheduler& mixer, int factor, int mixSamplesPerPeriod)
-    : mixer_(mixer), renderer_(mixer, factor, mixSamplesPerPeriod) {
+PacedOutput::PacedOutput(ToneScheduler& mixer, int factor, int framesPerBuffer)
+    : mixer_(mixer),
+      // A card's clock is steady: a buffer off its pace by its own length is
+      // an outlier.
+      renderer_(mixer, factor,
+                static_cast<double>(framesPerBuffer) / (ToneScheduler::kRate * factor)),
+      framesPerBuffer_(std::max(1, framesPerBuffer)) {
     mixer_.SetOutputRunning(true);
     thread_ = std::thread([this] { Run(); });
 }
@@ -29,10 +35,10 @@ void PacedOutput::Stop() {
 }
 
 void PacedOutput::Run() {
-    std::vector<float> period(static_cast<std::size_t>(renderer_.FramesPerPeriod()));
-    const auto length = std::chrono::nanoseconds(std::int64_t{renderer_.FramesPerPeriod()} *
-                                                 1'000'000'000 / renderer_.OutputRate());
-    // A card's clock is steady: each period leaves at its own scheduled time,
+    std::vector<float> buffer(static_cast<std::size_t>(framesPerBuffer_));
+    const auto length = std::chrono::nanoseconds(std::int64_t{framesPerBuffer_} * 1'000'000'000 /
+                                                 renderer_.OutputRate());
+    // A card's clock is steady: each buffer leaves at its own scheduled time,
     // however late this thread wakes to render it.
     auto next = std::chrono::steady_clock::now();
     while (running_.load()) {
@@ -41,7 +47,7 @@ void PacedOutput::Run() {
             std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
         next += length;
         const std::int64_t began = timing::SteadyNowNs();
-        renderer_.RenderPeriod(period.data(), scheduled);
+        renderer_.Render(buffer.data(), framesPerBuffer_, scheduled);
         renderNs_.fetch_add(timing::SteadyNowNs() - began);
     }
 }

@@ -11,13 +11,13 @@
 
 namespace audio {
 
-// An output without a sound card: renders the mix period by period at the
+// An output without a sound card: renders the mix buffer by buffer at the
 // pace of the real clock, exactly as the audio callback would, and drops the
 // result. Benchmarks measure everything but the card with it.
 class PacedOutput final : public AudioOutput {
 public:
-    // 48000 Hz in periods of 5 ms, as the real output.
-    explicit PacedOutput(ToneScheduler& mixer, int factor = 6, int mixSamplesPerPeriod = 40);
+    // 48000 Hz in buffers of 5 ms by default; any length a card may ask for.
+    explicit PacedOutput(ToneScheduler& mixer, int factor = 6, int framesPerBuffer = 240);
     ~PacedOutput() override;
 
     bool Running() const override { return running_.load(); }
@@ -32,6 +32,7 @@ private:
 
     ToneScheduler& mixer_;
     MixRenderer renderer_;
+    const int framesPerBuffer_;
     std::atomic<bool> running_{true};
     std::atomic<std::int64_t> renderNs_{0};
     std::thread thread_;

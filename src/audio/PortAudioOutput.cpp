@@ -33,11 +33,12 @@ public:
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         renderer_ = std::make_unique<MixRenderer>(mixer_, OutputFactor(info->defaultSampleRate),
-                                                  kMixSamplesPerPeriod, kOutputTimeJitterPeriods);
-        const PaStreamParameters output = OutputParameters(device);
+                                                  kOutputTimeJitterSeconds);
+        const PaStreamParameters output = OutputParameters(device, *info);
+        streamLatency_ = output.suggestedLatency;
         if (Pa_OpenStream(&stream_, nullptr, &output, renderer_->OutputRate(),
-                          static_cast<unsigned long>(renderer_->FramesPerPeriod()), paClipOff,
-                          &PortAudioOutput::Callback, this) != paNoError) {
+                          paFramesPerBufferUnspecified, paClipOff, &PortAudioOutput::Callback,
+                          this) != paNoError) {
             stream_ = nullptr;
             return false;
         }
@@ -80,13 +81,8 @@ private:
     static int Callback(const void*, void* output, unsigned long frames,
                         const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
         auto* me = static_cast<PortAudioOutput*>(self);
-        auto* out = static_cast<float*>(output);
-        if (static_cast<int>(frames) != me->renderer_->FramesPerPeriod()) {
-            for (unsigned long i = 0; i < frames; ++i)
-                out[i] = 0.0f; // never happens with a fixed period; stay silent if it does
-            return paContinue;
-        }
-        me->renderer_->RenderPeriod(out, BufferLeavesAtNs(*time, me->streamLatency_));
+        me->renderer_->Render(static_cast<float*>(output), static_cast<int>(frames),
+                              BufferLeavesAtNs(*time, me->streamLatency_));
         return paContinue;
     }
 
@@ -95,7 +91,7 @@ private:
     std::unique_ptr<MixRenderer> renderer_;
     PaStream* stream_ = nullptr;
     std::unique_ptr<OutputWatchdog> watchdog_; // while the stream runs
-    double streamLatency_ = kSuggestedLatency; // seconds, as the stream reports it
+    double streamLatency_ = 0;                 // seconds, as the stream reports it
 };
 
 class NoOutput final : public AudioOutput {

@@ -27,12 +27,13 @@ int OutputFactor(double deviceRate) {
     return 6; // 48000 Hz, which every server takes
 }
 
-PaStreamParameters OutputParameters(PaDeviceIndex device) {
+PaStreamParameters OutputParameters(PaDeviceIndex device, const PaDeviceInfo& info) {
     PaStreamParameters output{};
     output.device = device;
     output.channelCount = 1;
     output.sampleFormat = paFloat32;
-    output.suggestedLatency = kSuggestedLatency;
+    output.suggestedLatency =
+        info.defaultLowOutputLatency > 0 ? info.defaultLowOutputLatency : kFallbackLatency;
     return output;
 }
 

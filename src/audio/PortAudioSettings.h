@@ -9,24 +9,29 @@
 
 namespace audio {
 
-// How the program opens its PortAudio stream, shared with whatever must
-// open one exactly alike (the latency benchmark's reference stream).
+// How the program opens its PortAudio stream.
 namespace portaudio_settings {
 
-// 5 ms periods: a start waits little, and a stream through a sound server's
-// ALSA plugin runs without underruns (2.5 ms periods underran).
-constexpr int kMixSamplesPerPeriod = 40;
-constexpr double kSuggestedLatency = 0.005;
-// Through a sound server the reported output times wander by a few periods;
-// the timing loop averages over them instead of taking them for stalls.
-constexpr double kOutputTimeJitterPeriods = 10;
+// The stream is opened as a minimal low-latency program opens one: at the
+// device's default low output latency, with buffers of whatever length
+// PortAudio and the host find best (paFramesPerBufferUnspecified; through
+// PulseAudio about 2 ms). The renderer takes buffers of any length. Fixed
+// 5 ms periods of our own and a latency of 5 ms made the sidetone start
+// about 3 ms later than such a program's sine does.
+//
+// Through a sound server the reported output times wander by tens of
+// milliseconds; the timing loop averages over them instead of taking them
+// for stalls.
+constexpr double kOutputTimeJitterSeconds = 0.05;
+// Where the device says nothing of its low latency.
+constexpr double kFallbackLatency = 0.01;
 
 // A whole multiple of the mix rate near the device's own rate: the server or
 // driver then need not resample, and the upsampler's ratio is whole.
 int OutputFactor(double deviceRate);
 
-// One channel of 32-bit float samples at the suggested latency.
-PaStreamParameters OutputParameters(PaDeviceIndex device);
+// One channel of 32-bit float samples at the device's default low latency.
+PaStreamParameters OutputParameters(PaDeviceIndex device, const PaDeviceInfo& info);
 
 // When the buffer a callback fills leaves the device, on the steady clock:
 // now plus the distance the stream gives, or its reported latency when that

@@ -110,7 +110,7 @@ std::int64_t ToneScheduler::ClockSample() const {
 }
 
 std::int64_t ToneScheduler::EarliestStart() const {
-    return rendered_.load(std::memory_order_acquire) + lastCount_.load(std::memory_order_acquire);
+    return rendered_.load(std::memory_order_acquire) + longestCount_.load();
 }
 
 int ToneScheduler::ActiveTones() const {
@@ -253,6 +253,10 @@ bool ToneScheduler::Render(float* out, int count) {
         return false;
     }
     const std::int64_t first = rendered_.load(std::memory_order_relaxed);
+    // Before the commands are taken: a producer that misses this render is
+    // then sure to see a bound on where the next one starts.
+    if (count > longestCount_.load())
+        longestCount_.store(count);
     TakeCommands(first);
     if (RenderHook* hook = hook_.load()) {
         hookTones_.first = first;
@@ -274,7 +278,6 @@ bool ToneScheduler::Render(float* out, int count) {
     }
     activeTones_.store(toneCount_, std::memory_order_release);
     taken_.store(takenCount_, std::memory_order_release);
-    lastCount_.store(count, std::memory_order_release);
     lastRenderNs_.store(clock_.NowNs());
     rendered_.store(first + count, std::memory_order_release);
     rendering_.store(false);

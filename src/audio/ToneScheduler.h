@@ -110,7 +110,8 @@ public:
     // scheduler's clock from where it stopped, so timing built on it goes on.
     std::int64_t ClockSample() const;
     // The earliest sample a tone placed now is sure to start at: one render
-    // beyond the one that may be under way.
+    // beyond the one that may be under way, as long as the longest render
+    // so far (an output's renders vary in length with its buffers).
     std::int64_t EarliestStart() const;
 
     // --- The output's side ---
@@ -234,7 +235,7 @@ private:
     // Written by the renderer, read anywhere.
     std::atomic<std::int64_t> rendered_{0};
     std::atomic<std::int64_t> lastRenderNs_;
-    std::atomic<int> lastCount_{0};
+    std::atomic<int> longestCount_{0};
     std::atomic<int> activeTones_{0};
     // Commands taken, published once their effect is in activeTones_, so
     // that pushed_ == taken_ with no tone active means nothing is owed.

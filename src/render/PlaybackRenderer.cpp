@@ -54,11 +54,12 @@ std::error_code PlaybackRenderer::Run(const SampleSink& sink, const Progress& pr
     // Its tone table is large; kept off the stack of whichever thread renders.
     const auto tones = std::make_unique<audio::ToneScheduler>(tone::Shape(), clock);
     tones->SetOutputRunning(true);
-    audio::MixRenderer mix(*tones, factor_, kPeriodSamples);
+    // Its clock is exact: a period's length of jitter is plenty.
+    audio::MixRenderer mix(*tones, factor_, static_cast<double>(kPeriodNs) / 1e9);
     playback::Player player(*tones, clock);
     player.Start();
 
-    const auto frames = static_cast<std::size_t>(mix.FramesPerPeriod());
+    const auto frames = static_cast<std::size_t>(kPeriodSamples * factor_);
     std::vector<float> block(frames * kPeriodsPerBlock);
     std::size_t filled = 0;
     std::int64_t done = 0;
@@ -97,7 +98,7 @@ std::error_code PlaybackRenderer::Run(const SampleSink& sink, const Progress& pr
                 return error;
         }
         float* out = block.data() + filled;
-        mix.RenderPeriod(out, clock.NowNs());
+        mix.Render(out, static_cast<int>(frames), clock.NowNs());
         clock.Advance(kPeriodNs);
         if (skip >= kPeriodSamples) {
             skip -= kPeriodSamples;

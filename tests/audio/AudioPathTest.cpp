@@ -86,4 +86,25 @@ TEST(DelayLockedLoopTest, FollowsAStreamThatRestartedLater) {
     EXPECT_NEAR(static_cast<double>(smoothed), 399 * kPeriodNs + 100e6, 0.3e6);
 }
 
+// A stream that chooses its own buffer lengths, in mix samples: 91 frames
+// at 44.1 kHz are 16.5, 1024 frames at 48 kHz 170 2/3; and a stream may
+// change its lengths on the way.
+TEST(DelayLockedLoopTest, FollowsBuffersOfAnyLength) {
+    constexpr double kSampleNs = 125'000;
+    audio::DelayLockedLoop loop(kSampleNs / 1e9, 0.5, 400);
+    const double lengths[] = {91 / 5.5125, 91 / 5.5125, 91 / 5.5125, 1024 / 6.0, 40};
+    double at = 5e9;
+    double worst = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const double periods = lengths[k < 2000 ? k % 3 : 3 + k % 2];
+        // Callbacks jitter by up to +-1 ms.
+        const auto ran = static_cast<std::int64_t>(at) + ((k * 7919) % 2001 - 1000) * 1000;
+        const std::int64_t smoothed = loop.Update(ran, periods);
+        if (k > 1000)
+            worst = std::max(worst, std::abs(static_cast<double>(smoothed) - at));
+        at += periods * kSampleNs;
+    }
+    EXPECT_LT(worst, 0.4e6) << "the smoothed clock stays on the device's pace";
+}
+
 } // namespace
