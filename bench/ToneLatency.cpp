@@ -28,6 +28,7 @@
 #include "audio/PacedOutput.h"
 #include "timing/Clock.h"
 #include "tone/ToneSynthesis.h"
+#include "ui/KeyMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -225,6 +226,40 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
     bench.Application.exec();
     driver.join();
     serial.OnDsrRead(kPort, nullptr);
+    return result;
+}
+
+// The dit paddle on the same line, through the keyer (iambic A at 60 WPM,
+// so each press is one 20 ms dit and the keyer is at rest again long before
+// the next): the edge to the first attack sample of the element it starts.
+// The key-up is the keyer's, not the paddle's, and is not timed.
+Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    testing_support::FakeSerialPorts& serial = bench.Serial;
+    Latencies result;
+    std::thread driver([&] {
+        for (const Press& press : presses) {
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = timing::SteadyNowNs();
+            serial.SetDsr(kPort, true);
+            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
+            serial.AwaitChangesTaken(kPort);
+            serial.SetDsr(kPort, false);
+            if (start)
+                result.down.push_back(Ms(mixer.TimeOfSample(*start) - downNs));
+            else
+                ++result.missedDown;
+            std::this_thread::sleep_for(std::max<std::chrono::microseconds>(press.gap, 80ms));
+        }
+        QMetaObject::invokeMethod(
+            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    bench.Application.exec();
+    driver.join();
     return result;
 }
 
@@ -605,6 +640,13 @@ int main(int argc, char** argv) {
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
     window.closePortAction->trigger();
+    // The same presses on a paddle's dit contact, through the keyer.
+    window.KeyChoice()->Show(
+        {key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}});
+    window.openPortAction->trigger();
+    bench.Serial.AwaitWaiter(kPort);
+    const Latencies paddle = PaddleThroughWindow(bench, presses);
+    window.closePortAction->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool outputLost = !output->Running();
@@ -621,6 +663,7 @@ int main(int argc, char** argv) {
     Report("  of it, edge to the watcher reading it", ours.upHandled, 0);
     Report("  of it, from there to the sample", ours.upOut, 0);
     Report("ours: key-up edge to first silent sample", ours.upSilent, 0);
+    Report("ours, paddle: dit edge to its element's first sample", paddle.down, paddle.missedDown);
     Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
@@ -682,6 +725,11 @@ int main(int argc, char** argv) {
                 (oursDown.p50 + filterMs) / refDown.p50, (oursDown.p99 + filterMs) / refDown.p99,
                 (oursUp.p50 + filterMs) / refUp.p50, (oursUp.p99 + filterMs) / refUp.p99,
                 oursUp.p99 + filterMs - refUp.p99);
+    const Quantiles paddleDown = QuantilesOf(paddle.down);
+    std::printf("  paddle through the keyer: key-down p50 %.2f, p99 %.2f of the reference; "
+                "against the straight key p50 %.2f, p99 %.2f\n",
+                paddleDown.p50 / refDown.p50, paddleDown.p99 / refDown.p99,
+                paddleDown.p50 / oursDown.p50, paddleDown.p99 / oursDown.p99);
     const Quantiles oursSilent = QuantilesOf(ours.upSilent);
     std::printf("  last sound (ours: release over, upsampler in): key-up p50 %+.2f ms, p99 %+.2f "
                 "ms\n",
