@@ -85,6 +85,8 @@ public:
     // When the keyer next acts without a paddle changing; kNever at rest.
     std::int64_t NextDueMs() const;
     bool KeyDown() const { return output_; }
+    // The latest time the keyer has seen.
+    std::int64_t NowMs() const { return nowMs_; }
     bool Held(Paddle paddle) const { return closed_[Index(paddle)]; }
 
     static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();

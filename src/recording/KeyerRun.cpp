@@ -162,7 +162,15 @@ void KeyerRun::Advance(std::int64_t first, std::int64_t end, audio::RenderHookTo
     ContactChange change{};
     while (changes_.TryPop(change)) {
         const std::int64_t at = std::max(first, change.atSample);
-        const std::int64_t atMs = MsAtOrAfter(at - *origin_);
+        std::int64_t atMs = MsAtOrAfter(at - *origin_);
+        // At rest the millisecond grid is laid anew so that it passes
+        // through this very sample: an element the change starts sounds at
+        // once, as a straight key's sidetone does, and the elements after it
+        // keep their exact samples from there.
+        if (keyer_.NextDueMs() == keyer::Keyer::kNever && !keyer_.KeyDown()) {
+            atMs = std::max(atMs, keyer_.NowMs());
+            origin_ = at - atMs * kSamplesPerMs;
+        }
         keyer_.PaddleChanged(change.paddle, change.closed, atMs, sink);
         Hand({true, change.paddle, change.closed, atMs});
         end = std::max(end, at);

@@ -81,14 +81,15 @@ TEST_F(KeyerRunTest, InTheRenderEveryToneStartsAtTheSampleItsLineNames) {
                                        {false, 462}, {true, 554}, {false, 646}};
     ASSERT_EQ(log, expected);
     // The first change came 37 samples into the run: taken at the next
-    // render, which starts at sample 37, and so at ms 5 of the mix clock.
-    const std::int64_t firstMs = (37 + kSamplesPerMs - 1) / kSamplesPerMs;
+    // render, which starts at sample 37, and sounding there at once; every
+    // later tone starts exactly its line's milliseconds after it.
     const std::vector<audio::ToneId> tones = capture.Tones();
     ASSERT_EQ(tones.size(), 3u);
+    const std::int64_t firstSample = origin + 37;
     for (std::size_t i = 0; i < tones.size(); ++i) {
-        const std::int64_t startMs = firstMs + log[2 * i].second;
         const auto lengthMs = static_cast<std::int32_t>(log[2 * i + 1].second - log[2 * i].second);
-        EXPECT_EQ(capture.FirstSample(tones[i]), origin + startMs * kSamplesPerMs) << i;
+        EXPECT_EQ(capture.FirstSample(tones[i]), firstSample + log[2 * i].second * kSamplesPerMs)
+            << i;
         EXPECT_EQ(static_cast<std::int64_t>(capture.Samples(tones[i]).size()),
                   tone::TimedToneSamples(lengthMs))
             << i;
