@@ -189,15 +189,28 @@ void PrintSpread(const char* label, const Spread& spread) {
                 spread.p50, spread.p99, spread.max, spread.max / kSamplesPerMs);
 }
 
-Spread PacedKeyer() {
+// A keying at the real pace on the paced output, tone starts taken from
+// the mix: keys(tones) keys it, and returns once it is done.
+template <class Keying> Spread AtThePace(Keying keys) {
     timing::SteadyClock clock;
     audio::ToneScheduler tones(tone::Shape(), clock);
     ToneTap tap;
     tones.SetTap(&tap);
     audio::PacedOutput output(tones);
     std::this_thread::sleep_for(200ms);
-    LogLines log;
-    {
+    keys(tones);
+    while (tones.HasWork())
+        std::this_thread::sleep_for(5ms);
+    output.Stop();
+    tones.SetTap(nullptr);
+    std::vector<ToneTap::Played> played = tap.InOrder();
+    played.resize(std::min<std::size_t>(played.size(), kPacedElements));
+    return StartErrors(played, kPacedWpm);
+}
+
+Spread PacedKeyer() {
+    return AtThePace([](audio::ToneScheduler& tones) {
+        LogLines log;
         recording::KeyerRun run(tones, log, nullptr,
                                 {.mode = keyer::Mode::IambicB, .wpm = kPacedWpm}, true);
         run.PaddleChanged(Paddle::Dit, true);
@@ -209,41 +222,25 @@ Spread PacedKeyer() {
         run.PaddleChanged(Paddle::Dit, false);
         run.PaddleChanged(Paddle::Dah, false);
         std::this_thread::sleep_for(500ms);
-    }
-    while (tones.HasWork())
-        std::this_thread::sleep_for(5ms);
-    output.Stop();
-    tones.SetTap(nullptr);
-    std::vector<ToneTap::Played> played = tap.InOrder();
-    played.resize(std::min<std::size_t>(played.size(), kPacedElements));
-    return StartErrors(played, kPacedWpm);
+    });
 }
 
 // The keyer one writes without a hook into the render: a thread that
 // sleeps to each boundary and holds or releases a tone from the next sample.
 Spread PacedSleepingKeyer() {
-    timing::SteadyClock clock;
-    audio::ToneScheduler tones(tone::Shape(), clock);
-    ToneTap tap;
-    tones.SetTap(&tap);
-    audio::PacedOutput output(tones);
-    std::this_thread::sleep_for(200ms);
-    const std::vector<double> edges = SqueezeEdgesMs(kPacedWpm, 2 * kPacedElements);
-    const auto began = std::chrono::steady_clock::now();
-    audio::ToneId held = audio::kNoTone;
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        std::this_thread::sleep_until(began +
-                                      std::chrono::microseconds(std::llround(edges[i] * 1000)));
-        if (i % 2 == 0)
-            held = tones.Place(audio::ToneScheduler::kNextSample, audio::ToneScheduler::kHeld);
-        else
-            tones.Stop(held);
-    }
-    while (tones.HasWork())
-        std::this_thread::sleep_for(5ms);
-    output.Stop();
-    tones.SetTap(nullptr);
-    return StartErrors(tap.InOrder(), kPacedWpm);
+    return AtThePace([](audio::ToneScheduler& tones) {
+        const std::vector<double> edges = SqueezeEdgesMs(kPacedWpm, 2 * kPacedElements);
+        const auto began = std::chrono::steady_clock::now();
+        audio::ToneId held = audio::kNoTone;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            std::this_thread::sleep_until(began +
+                                          std::chrono::microseconds(std::llround(edges[i] * 1000)));
+            if (i % 2 == 0)
+                held = tones.Place(audio::ToneScheduler::kNextSample, audio::ToneScheduler::kHeld);
+            else
+                tones.Stop(held);
+        }
+    });
 }
 
 } // namespace

@@ -21,21 +21,32 @@ std::size_t Index(Paddle paddle) {
     return static_cast<std::size_t>(paddle);
 }
 
-// Whether both paddles were closed at some moment in [fromMs, toMs).
-bool BothHeldWithin(const std::vector<ContactChange>& contacts, std::int64_t fromMs,
-                    std::int64_t toMs) {
-    std::array<bool, 2> closed{};
-    for (const ContactChange& change : contacts) {
-        if (change.atMs >= toMs)
-            break;
-        if (change.atMs > fromMs && closed[0] && closed[1])
-            return true; // held together from the window's start
-        closed[Index(change.paddle)] = change.closed;
-        if (change.atMs >= fromMs && closed[0] && closed[1])
-            return true;
+// Walks the contacts once, window by window, for windows that begin in
+// time order: whether both paddles were closed at some moment in each.
+class SqueezeSweep {
+public:
+    explicit SqueezeSweep(const std::vector<ContactChange>& contacts) : contacts_(contacts) {}
+
+    bool BothHeldWithin(std::int64_t fromMs, std::int64_t toMs) {
+        // The state at the window's start, carried on from the last window.
+        while (next_ < contacts_.size() && contacts_[next_].atMs <= fromMs) {
+            closed_[Index(contacts_[next_].paddle)] = contacts_[next_].closed;
+            ++next_;
+        }
+        std::array<bool, 2> closed = closed_;
+        for (std::size_t i = next_; !(closed[0] && closed[1]); ++i) {
+            if (i == contacts_.size() || contacts_[i].atMs >= toMs)
+                return false;
+            closed[Index(contacts_[i].paddle)] = contacts_[i].closed;
+        }
+        return true;
     }
-    return closed[0] && closed[1];
-}
+
+private:
+    const std::vector<ContactChange>& contacts_;
+    std::size_t next_ = 0;
+    std::array<bool, 2> closed_{};
+};
 
 } // namespace
 
@@ -49,8 +60,9 @@ PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<
 
     PaddleWork work;
     work.marks = static_cast<int>(marks.size());
+    SqueezeSweep sweep(contacts);
     for (const KeyedMark& mark : marks)
-        if (BothHeldWithin(contacts, mark.downMs, mark.upMs + spaceMs))
+        if (sweep.BothHeldWithin(mark.downMs, mark.upMs + spaceMs))
             ++work.squeezed;
 
     const double ditMs = fist::timing::WeightedElements(unit, held.weightPct, held.dahDitRatio).dit;
