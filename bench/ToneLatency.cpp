@@ -3,7 +3,7 @@
 
 // Sidetone figures, through the real window recording with the monitor on:
 // - key-down edge to the first attack sample out, and key-up edge to the
-//   first release sample out (the time the mixer gives for the sample; the
+//   first sample of its fade out (the time the mixer gives for the sample; the
 //   upsampler's delay comes after it, and is shown apart), over randomly
 //   timed presses of the in-process port's DSR line; each split where the
 //   key watcher reads the changed line;
@@ -31,7 +31,11 @@
 #include "ui/KeyMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <portaudio.h>
@@ -93,8 +97,8 @@ struct Latencies {
     int missedDown = 0, missedUp = 0;
     // Ours only, split where the key watcher reads the changed line.
     std::vector<double> downHandled, downOut, upHandled, upOut;
-    // Ours only: key-up to the first sample after the release, the tone's
-    // last sound.
+    // Ours only: key-up to the first sample after the fade, the tone's last
+    // sound.
     std::vector<double> upSilent;
     int presses = 0;
 };
@@ -153,6 +157,32 @@ private:
     std::thread thread_;
 };
 
+// When the key watcher last read the port's lines, stamped on its thread.
+class WatcherReads {
+public:
+    explicit WatcherReads(testing_support::FakeSerialPorts& serial) : serial_(serial) {
+        serial_.OnDsrRead(
+            kPort, [this] { readNs_.store(timing::SteadyNowNs(), std::memory_order_release); });
+    }
+    ~WatcherReads() { serial_.OnDsrRead(kPort, nullptr); }
+    WatcherReads(const WatcherReads&) = delete;
+    WatcherReads& operator=(const WatcherReads&) = delete;
+
+    // The first read after the edge.
+    std::optional<std::int64_t> After(std::int64_t edgeNs) const {
+        return AwaitChange(
+            [&] {
+                const std::int64_t at = readNs_.load(std::memory_order_acquire);
+                return at > edgeNs ? at : 0;
+            },
+            0);
+    }
+
+private:
+    testing_support::FakeSerialPorts& serial_;
+    std::atomic<std::int64_t> readNs_{0};
+};
+
 // Presses the key of the window's recording, from a thread of its own while
 // the GUI thread runs the window's events. The key watcher reads the line
 // right after its wait returns and hands the change to the sidetone at
@@ -161,18 +191,12 @@ private:
 Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
-    std::atomic<std::int64_t> readNs{0};
-    serial.OnDsrRead(kPort,
-                     [&] { readNs.store(timing::SteadyNowNs(), std::memory_order_release); });
+    const WatcherReads reads(serial);
     auto handledAfter = [&](std::int64_t edgeNs) {
-        return AwaitChange(
-            [&] {
-                const std::int64_t at = readNs.load(std::memory_order_acquire);
-                return at > edgeNs ? at : 0;
-            },
-            0);
+        return reads.After(edgeNs);
     };
-    const auto releaseSamples = static_cast<std::int64_t>(tone::Shape().release.size());
+    // The sidetone ends in a fade, not the shape's release.
+    constexpr std::int64_t kFadeSamples = audio::ToneScheduler::kFadeSamples;
     Latencies result;
     std::thread driver([&] {
         for (const Press& press : presses) {
@@ -204,13 +228,13 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
             serial.SetDsr(kPort, false);
             const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
             const auto upHandled = handledAfter(upNs);
-            // The release starts up to a cycle after the stop is taken,
-            // maybe in the next render: its time is read once it is rendered.
+            // The fade starts with the render that takes the stop, maybe the
+            // next one: its time is read once it is rendered.
             if (release &&
                 AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
                 const std::int64_t outNs = mixer.TimeOfSample(*release);
                 result.up.push_back(Ms(outNs - upNs));
-                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + releaseSamples) - upNs));
+                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + kFadeSamples) - upNs));
                 if (upHandled) {
                     result.upHandled.push_back(Ms(*upHandled - upNs));
                     result.upOut.push_back(Ms(outNs - *upHandled));
@@ -225,7 +249,6 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
     });
     bench.Application.exec();
     driver.join();
-    serial.OnDsrRead(kPort, nullptr);
     return result;
 }
 
@@ -236,6 +259,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
 Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
+    const WatcherReads reads(serial);
     Latencies result;
     std::thread driver([&] {
         for (const Press& press : presses) {
@@ -247,13 +271,76 @@ Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& pres
             const std::int64_t downNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, true);
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
+            const auto downHandled = reads.After(downNs);
             serial.AwaitChangesTaken(kPort);
             serial.SetDsr(kPort, false);
-            if (start)
+            if (start) {
+                const std::int64_t outNs = mixer.TimeOfSample(*start);
+                result.down.push_back(Ms(outNs - downNs));
+                if (downHandled) {
+                    result.downHandled.push_back(Ms(*downHandled - downNs));
+                    result.downOut.push_back(Ms(outNs - *downHandled));
+                }
+            } else {
+                ++result.missedDown;
+            }
+            std::this_thread::sleep_for(std::max<std::chrono::microseconds>(press.gap, 80ms));
+        }
+        QMetaObject::invokeMethod(
+            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    bench.Application.exec();
+    driver.join();
+    return result;
+}
+
+// The keyboard's straight key (`[`), each press and release posted to the
+// window from another thread as the display server's events arrive: the
+// post to the first attack sample, and to the first sample of the fade and
+// the first after it. The GUI thread takes each event, so its wake-up is in
+// these figures; the display server's own delivery is not, nor in the
+// reference's.
+Latencies KeyboardThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    QWidget* box = bench.Window().logText;
+    constexpr std::int64_t kFadeSamples = audio::ToneScheduler::kFadeSamples;
+    // A key event names the keyboard it came from, made on first use: made
+    // here, on the thread that owns the application, not on the driver's.
+    QInputDevice::primaryKeyboard();
+    const std::int64_t originNs = timing::SteadyNowNs();
+    auto post = [&](QEvent::Type type) {
+        const std::int64_t atNs = timing::SteadyNowNs();
+        auto* event =
+            new QKeyEvent(type, Qt::Key_BracketLeft, Qt::NoModifier, 0, 0, 0, QStringLiteral("["));
+        event->setTimestamp(static_cast<quint64>((atNs - originNs) / 1'000'000));
+        QCoreApplication::postEvent(box, event);
+        return atNs;
+    };
+    Latencies result;
+    std::thread driver([&] {
+        for (const Press& press : presses) {
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = post(QEvent::KeyPress);
+            if (const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore))
                 result.down.push_back(Ms(mixer.TimeOfSample(*start) - downNs));
             else
                 ++result.missedDown;
-            std::this_thread::sleep_for(std::max<std::chrono::microseconds>(press.gap, 80ms));
+            std::this_thread::sleep_for(press.hold);
+
+            const std::int64_t releaseBefore = mixer.LatestRelease();
+            const std::int64_t upNs = post(QEvent::KeyRelease);
+            const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
+            if (release &&
+                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
+                result.up.push_back(Ms(mixer.TimeOfSample(*release) - upNs));
+                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + kFadeSamples) - upNs));
+            } else {
+                ++result.missedUp;
+            }
+            std::this_thread::sleep_for(press.gap);
         }
         QMetaObject::invokeMethod(
             &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -647,6 +734,16 @@ int main(int argc, char** argv) {
     bench.Serial.AwaitWaiter(kPort);
     const Latencies paddle = PaddleThroughWindow(bench, presses);
     window.closePortAction->trigger();
+    // The same presses on the keyboard, with the window active as a user's is.
+    window.KeyChoice()->Show({key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}});
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    while (!window.isActiveWindow())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    window.openPortAction->trigger();
+    const Latencies keyboard = KeyboardThroughWindow(bench, presses);
+    window.closePortAction->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool outputLost = !output->Running();
@@ -659,11 +756,18 @@ int main(int argc, char** argv) {
     Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
     Report("  of it, edge to the watcher reading it", ours.downHandled, 0);
     Report("  of it, from there to the sample", ours.downOut, 0);
-    Report("ours: key-up edge to first release sample", ours.up, ours.missedUp);
+    Report("ours: key-up edge to first fade sample", ours.up, ours.missedUp);
     Report("  of it, edge to the watcher reading it", ours.upHandled, 0);
     Report("  of it, from there to the sample", ours.upOut, 0);
     Report("ours: key-up edge to first silent sample", ours.upSilent, 0);
     Report("ours, paddle: dit edge to its element's first sample", paddle.down, paddle.missedDown);
+    Report("  of it, edge to the watcher reading it", paddle.downHandled, 0);
+    Report("  of it, from there to the sample", paddle.downOut, 0);
+    Report("ours, keyboard: key-down event posted to first attack sample", keyboard.down,
+           keyboard.missedDown);
+    Report("ours, keyboard: key-up event posted to first fade sample", keyboard.up,
+           keyboard.missedUp);
+    Report("ours, keyboard: key-up event posted to first silent sample", keyboard.upSilent, 0);
     Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
@@ -730,8 +834,19 @@ int main(int argc, char** argv) {
                 "against the straight key p50 %.2f, p99 %.2f\n",
                 paddleDown.p50 / refDown.p50, paddleDown.p99 / refDown.p99,
                 paddleDown.p50 / oursDown.p50, paddleDown.p99 / oursDown.p99);
+    const Quantiles keyboardDown = QuantilesOf(keyboard.down);
+    const Quantiles keyboardUp = QuantilesOf(keyboard.up);
+    std::printf("  keyboard:               key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
+                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
+                keyboardDown.p50 / refDown.p50, keyboardDown.p99 / refDown.p99,
+                keyboardUp.p50 / refUp.p50, keyboardUp.p99 / refUp.p99, keyboardUp.p99 - refUp.p99);
+    const Quantiles keyboardSilent = QuantilesOf(keyboard.upSilent);
+    std::printf("  keyboard's last sound (fade over, upsampler in): key-up p50 %+.2f ms, p99 "
+                "%+.2f ms\n",
+                keyboardSilent.p50 + filterMs - refUp.p50,
+                keyboardSilent.p99 + filterMs - refUp.p99);
     const Quantiles oursSilent = QuantilesOf(ours.upSilent);
-    std::printf("  last sound (ours: release over, upsampler in): key-up p50 %+.2f ms, p99 %+.2f "
+    std::printf("  last sound (ours: fade over, upsampler in): key-up p50 %+.2f ms, p99 %+.2f "
                 "ms\n",
                 oursSilent.p50 + filterMs - refUp.p50, oursSilent.p99 + filterMs - refUp.p99);
 

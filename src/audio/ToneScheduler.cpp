@@ -6,6 +6,7 @@
 #include "timing/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace audio {
@@ -18,6 +19,12 @@ constexpr float kRestLevel = 127.0f;
 
 float Level(std::uint8_t sample) {
     return (static_cast<float>(sample) - kRestLevel) / 128.0f;
+}
+
+// A faded sample as the nearest 8-bit value, for the taps.
+std::uint8_t FadedSample(std::uint8_t sample, float gain) {
+    return static_cast<std::uint8_t>(
+        std::lround(kRestLevel + (static_cast<float>(sample) - kRestLevel) * gain));
 }
 
 tone::ToneShape Bounded(tone::ToneShape shape) {
@@ -67,12 +74,13 @@ ToneId ToneScheduler::Place(std::int64_t start, std::int64_t sustainSamples, std
     return kNoTone;
 }
 
-bool ToneScheduler::Stop(ToneId tone) {
+bool ToneScheduler::Stop(ToneId tone, Ending ending) {
     if (tone == kNoTone)
         return false;
     Command command;
     command.op = Op::Stop;
     command.tone = tone;
+    command.ending = ending;
     return Push(command, 0);
 }
 
@@ -137,7 +145,7 @@ void ToneScheduler::TakeCommands(std::int64_t first) {
         case Op::Stop:
             for (int i = 0; i < toneCount_; ++i) {
                 if (tones_[static_cast<std::size_t>(i)].id == command.tone) {
-                    StopTone(tones_[static_cast<std::size_t>(i)]);
+                    StopTone(tones_[static_cast<std::size_t>(i)], command.ending);
                     break;
                 }
             }
@@ -166,7 +174,7 @@ bool ToneScheduler::AddTone(ToneId id, std::uint32_t group, std::int64_t start,
         start = first;
         lateStarts_.fetch_add(1, std::memory_order_relaxed);
     }
-    tones_[static_cast<std::size_t>(toneCount_++)] = Tone{id, group, start, sustain, 0, false};
+    tones_[static_cast<std::size_t>(toneCount_++)] = Tone{id, group, start, sustain, 0, -1, false};
     return true;
 }
 
@@ -177,10 +185,10 @@ ToneId ToneScheduler::HookTones::Place(std::int64_t start, std::int64_t sustainS
                : kNoTone;
 }
 
-void ToneScheduler::HookTones::Stop(ToneId tone) {
+void ToneScheduler::HookTones::Stop(ToneId tone, Ending ending) {
     for (int i = 0; i < mixer_.toneCount_; ++i)
         if (mixer_.tones_[static_cast<std::size_t>(i)].id == tone) {
-            mixer_.StopTone(mixer_.tones_[static_cast<std::size_t>(i)]);
+            mixer_.StopTone(mixer_.tones_[static_cast<std::size_t>(i)], ending);
             return;
         }
 }
@@ -206,10 +214,15 @@ void ToneScheduler::DetachHook() {
         std::this_thread::yield();
 }
 
-void ToneScheduler::StopTone(Tone& tone) {
+void ToneScheduler::StopTone(Tone& tone, Ending ending) {
     if (tone.sustain != kHeld || tone.stopRequested)
         return;
     tone.stopRequested = true;
+    if (ending == Ending::Fade && tone.played > 0) {
+        tone.fadeAt = tone.played;
+        latestRelease_.store(tone.start + tone.played, std::memory_order_release);
+        return;
+    }
     // Sustain on to the end of the cycle under way, so the release starts
     // where every cycle starts, at the rest level.
     const auto attack = static_cast<std::int64_t>(shape_.attack.size());
@@ -230,18 +243,29 @@ std::uint8_t ToneScheduler::SampleAt(const Tone& tone, std::int64_t position) co
 }
 
 bool ToneScheduler::RenderTone(Tone& tone, float* out, int count, std::int64_t first, MixTap* tap) {
-    const std::int64_t length =
-        tone.sustain == kHeld ? INT64_MAX
-                              : static_cast<std::int64_t>(shape_.attack.size()) + tone.sustain +
-                                    static_cast<std::int64_t>(shape_.release.size());
+    std::int64_t length = INT64_MAX;
+    if (tone.fadeAt >= 0)
+        length = tone.fadeAt + kFadeSamples;
+    else if (tone.sustain != kHeld)
+        length = static_cast<std::int64_t>(shape_.attack.size()) + tone.sustain +
+                 static_cast<std::int64_t>(shape_.release.size());
     int i = tone.start > first ? static_cast<int>(tone.start - first) : 0;
     if (tone.played == 0 && i < count)
         latestStart_.store(first + i, std::memory_order_release);
-    for (; i < count && tone.played < length; ++i, ++tone.played) {
+    // Before a fade, or with none.
+    const std::int64_t whole = tone.fadeAt >= 0 ? tone.fadeAt : length;
+    for (; i < count && tone.played < whole; ++i, ++tone.played) {
         const std::uint8_t sample = SampleAt(tone, tone.played);
         out[i] += levels_[sample];
         if (tap != nullptr)
             tap->OnSample(tone.id, first + i, sample);
+    }
+    for (; i < count && tone.played < length; ++i, ++tone.played) {
+        const float gain = kFadeGains[static_cast<std::size_t>(tone.played - tone.fadeAt)];
+        const std::uint8_t sample = SampleAt(tone, tone.played);
+        out[i] += levels_[sample] * gain;
+        if (tap != nullptr)
+            tap->OnSample(tone.id, first + i, FadedSample(sample, gain));
     }
     return tone.played >= length;
 }

@@ -17,6 +17,17 @@ namespace audio {
 using ToneId = std::uint64_t;
 constexpr ToneId kNoTone = 0;
 
+// How a held tone ends once it is stopped.
+enum class Ending : std::uint8_t {
+    // On to the end of the cycle under way, then the shape's release: the
+    // tone keeps the shape's own sound to its last sample.
+    WholeCycle,
+    // From the next sample, a short fall from the phase under way to the
+    // rest level: a key's sidetone falls silent as the key opens, not up
+    // to a cycle and a release later.
+    Fade,
+};
+
 // Sees every sample each tone plays; for tests and benchmarks that check the
 // exact stream. Called on the rendering thread, so it is only attached to
 // outputs that render on an ordinary thread, never to a real-time callback.
@@ -34,7 +45,7 @@ public:
     // As ToneScheduler::Place, at a start within this render or later.
     virtual ToneId Place(std::int64_t start, std::int64_t sustainSamples) = 0;
     // As ToneScheduler::Stop.
-    virtual void Stop(ToneId tone) = 0;
+    virtual void Stop(ToneId tone, Ending ending) = 0;
 };
 
 // Runs inside each render, on the rendering thread, before the tones are
@@ -80,6 +91,14 @@ public:
     static constexpr std::int64_t kNextSample = INT64_MIN;
     // A sustain length that lasts until Stop().
     static constexpr std::int64_t kHeld = -1;
+    // A fading tone's last samples, each the level the phase under way would
+    // have, times these gains (a raised-cosine fall). Three samples, 0.375
+    // ms: what is left of a millisecond beside a bare gate once the
+    // upsampler's 0.49 ms is paid. The mix rate band-limits the fall to
+    // below 4 kHz, so it ends without the broadband click a gate at the
+    // output's rate makes.
+    static constexpr int kFadeSamples = 3;
+    static constexpr std::array<float, kFadeSamples> kFadeGains{0.8535534f, 0.5f, 0.1464466f};
 
     // The clock runs the mix clock on while no output renders; it must be
     // safe to read from the audio callback (no lock, no allocation).
@@ -95,16 +114,20 @@ public:
     // already been rendered when the command is taken sounds at once, in
     // full, and counts as late. Tones of one group can be cancelled together.
     ToneId Place(std::int64_t start, std::int64_t sustainSamples, std::uint32_t group = 0);
-    // A held tone goes on to its release at the next whole sustain cycle
-    // (at most one cycle after the renderer takes the stop); a tone stopped
-    // before its start plays its attack and release.
-    bool Stop(ToneId tone);
+    // A held tone ends as `ending` says, from the render that takes the stop:
+    // its release at the next whole sustain cycle (at most one cycle later),
+    // or a fade from the very first sample of that render. A tone stopped
+    // before its start plays its attack and release either way.
+    bool Stop(ToneId tone, Ending ending = Ending::WholeCycle);
     // Every tone of the group that has not started yet never sounds; tones
     // sounding play on to their end.
     bool CancelPending(std::uint32_t group);
     // A group number no tone has used yet.
     std::uint32_t NewGroup() { return nextGroup_.fetch_add(1, std::memory_order_relaxed); }
 
+    // The clock the mix clock runs on while no output renders; safe to read
+    // in a render.
+    const timing::Clock& Clock() const { return clock_; }
     // The mix clock: the first sample not yet rendered while an output
     // renders; while none does (no device, or it died), it runs on with the
     // scheduler's clock from where it stopped, so timing built on it goes on.
@@ -170,6 +193,7 @@ private:
         std::uint32_t group = 0;
         std::int64_t start = 0;
         std::int64_t sustain = 0;
+        Ending ending = Ending::WholeCycle;
     };
     // A tone in the renderer's table.
     struct Tone {
@@ -178,6 +202,7 @@ private:
         std::int64_t start = 0;   // mix sample of its first attack sample
         std::int64_t sustain = 0; // samples, or kHeld
         std::int64_t played = 0;  // samples played so far
+        std::int64_t fadeAt = -1; // the played count where a fade starts, or -1
         bool stopRequested = false;
     };
 
@@ -186,7 +211,7 @@ private:
     public:
         explicit HookTones(ToneScheduler& mixer) : mixer_(mixer) {}
         ToneId Place(std::int64_t start, std::int64_t sustainSamples) override;
-        void Stop(ToneId tone) override;
+        void Stop(ToneId tone, Ending ending) override;
         std::int64_t first = 0; // the render's first sample
 
     private:
@@ -199,7 +224,7 @@ private:
                  std::int64_t first);
     // Renderer only.
     void TakeCommands(std::int64_t first);
-    void StopTone(Tone& tone);
+    void StopTone(Tone& tone, Ending ending);
     // Plays one tone into out; true once it has ended.
     bool RenderTone(Tone& tone, float* out, int count, std::int64_t first, MixTap* tap);
     std::uint8_t SampleAt(const Tone& tone, std::int64_t position) const;

@@ -48,7 +48,15 @@ public:
 
     void KeyChanged(const keyer::KeyEdge& edge) override {
         Sound(edge);
-        run_.Hand({false, keyer::Paddle::Dit, edge.down, edge.atMs});
+        // A contact that keys directly (a straight key's, a bug's dah) is
+        // logged when it came, as the straight key is; its tone can only
+        // start with the render that takes it. The keyer's own elements are
+        // logged where they sound.
+        std::int64_t atMs = edge.atMs;
+        if (edge.plannedUpMs < 0 && edge.atMs == run_.takenMs_)
+            atMs = std::max(run_.lastKeyMs_, run_.contactMs_);
+        run_.lastKeyMs_ = atMs;
+        run_.Hand({false, keyer::Paddle::Dit, edge.down, atMs});
     }
 
 private:
@@ -58,7 +66,7 @@ private:
         const std::int64_t at = run_.SampleOf(edge.atMs);
         if (!edge.down) {
             if (run_.heldTone_ != audio::kNoTone)
-                tones_->Stop(run_.heldTone_);
+                tones_->Stop(run_.heldTone_, audio::Ending::Fade);
             run_.heldTone_ = audio::kNoTone;
             return;
         }
@@ -104,12 +112,12 @@ KeyerRun::~KeyerRun() {
     if (keyer_.KeyDown())
         Hand({false, keyer::Paddle::Dit, false, MsAtOrAfter(advancedTo_ - origin_.value_or(0))});
     if (heldTone_ != audio::kNoTone)
-        tones_.Stop(heldTone_);
+        tones_.Stop(heldTone_, audio::Ending::Fade);
     Forward();
 }
 
 void KeyerRun::PaddleChanged(keyer::Paddle paddle, bool closed) {
-    if (!changes_.TryPush({paddle, closed, tones_.ClockSample()})) {
+    if (!changes_.TryPush({paddle, closed, tones_.ClockSample(), tones_.Clock().NowNs()})) {
         lost_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -156,9 +164,10 @@ void KeyerRun::Advance(std::int64_t first, std::int64_t end, audio::RenderHookTo
         keyer_.Configure(Unpacked(wanted));
     }
     if (!monitor_.load() && heldTone_ != audio::kNoTone && tones != nullptr) {
-        tones->Stop(heldTone_);
+        tones->Stop(heldTone_, audio::Ending::Fade);
         heldTone_ = audio::kNoTone;
     }
+    const std::int64_t nowNs = tones != nullptr ? tones_.Clock().NowNs() : 0;
     ContactChange change{};
     while (changes_.TryPop(change)) {
         const std::int64_t at = std::max(first, change.atSample);
@@ -171,7 +180,15 @@ void KeyerRun::Advance(std::int64_t first, std::int64_t end, audio::RenderHookTo
             atMs = std::max(atMs, keyer_.NowMs());
             origin_ = at - atMs * kSamplesPerMs;
         }
+        takenMs_ = atMs;
+        contactMs_ = atMs;
+        if (tones != nullptr) {
+            // The render's first sample is now; the contact came earlier.
+            const std::int64_t waitedMs = (nowNs - change.atNs) / 1'000'000;
+            contactMs_ = atMs - std::clamp<std::int64_t>(waitedMs, 0, atMs);
+        }
         keyer_.PaddleChanged(change.paddle, change.closed, atMs, sink);
+        takenMs_ = contactMs_ = -1;
         Hand({true, change.paddle, change.closed, atMs});
         end = std::max(end, at);
     }

@@ -80,6 +80,8 @@ private:
         // the keyer takes the change; in the render, the render's first
         // sample is later still, and the change is taken there.
         std::int64_t atSample;
+        // The scheduler's clock as the change came.
+        std::int64_t atNs;
     };
     // What the keyer did, on its way from the keyer to the listeners.
     struct Done {
@@ -126,6 +128,11 @@ private:
     std::int64_t advancedTo_ = 0;             // the mix sample the keyer has reached
     audio::ToneId heldTone_ = audio::kNoTone; // sounding while a contact keys
     std::int64_t plannedUpMs_ = -1;           // of the element sounding
+    // While the keyer takes a change in the render: the ms the change is
+    // taken at, and the ms the contact itself came at, earlier by as long
+    // as it waited for the render; -1 otherwise.
+    std::int64_t takenMs_ = -1, contactMs_ = -1;
+    std::int64_t lastKeyMs_ = 0; // of the latest key change made
 
     // The keyer's thread's.
     std::optional<std::int64_t> baseMs_;

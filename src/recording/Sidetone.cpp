@@ -47,7 +47,7 @@ void Sidetone::HoldLocked() {
 void Sidetone::ReleaseLocked() {
     if (!held_)
         return;
-    tones_.Stop(tone_);
+    tones_.Stop(tone_, audio::Ending::Fade);
     held_ = false;
     tone_ = audio::kNoTone;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,44 @@ TEST_F(ToneSchedulerTest, AHeldToneReleasesAtTheNextWholeCycleAfterTheStop) {
                       std::max<std::int64_t>(c.renderedBeforeStop, kAttack),
                   kCycle)
             << "the release comes within a cycle of the stop";
+    }
+}
+
+TEST_F(ToneSchedulerTest, AFadedHeldToneFallsFromThePhaseUnderWayAtTheNextSample) {
+    // The level each sample would have had, times the fade's gains, from
+    // the first sample the stop's render plays; a tone not yet started
+    // plays its attack and release as a whole-cycle stop does.
+    auto faded = [](std::uint8_t sample, int k) {
+        const float gain = audio::ToneScheduler::kFadeGains[static_cast<std::size_t>(k)];
+        return static_cast<std::uint8_t>(std::lround(127.0f + (sample - 127.0f) * gain));
+    };
+    const tone::ToneShape shape = TestShape();
+    for (const int renderedBeforeStop : {0, 1, 3, 6, 401}) {
+        audio::ToneScheduler device{TestShape(), Clock};
+        CaptureOutput capture{device, CaptureOutput::Pace::Manual};
+        const audio::ToneId tone =
+            device.Place(audio::ToneScheduler::kNextSample, audio::ToneScheduler::kHeld);
+        capture.Advance(renderedBeforeStop);
+        device.Stop(tone, audio::Ending::Fade);
+        capture.Advance(1000);
+        std::vector<std::uint8_t> expected = shape.attack;
+        while (static_cast<int>(expected.size()) < renderedBeforeStop + 8)
+            expected.insert(expected.end(), shape.cycle.begin(), shape.cycle.end());
+        if (renderedBeforeStop == 0) {
+            expected.resize(static_cast<std::size_t>(kAttack));
+            expected.insert(expected.end(), shape.release.begin(), shape.release.end());
+        } else {
+            expected.resize(static_cast<std::size_t>(renderedBeforeStop) +
+                            audio::ToneScheduler::kFadeSamples);
+            for (int k = 0; k < audio::ToneScheduler::kFadeSamples; ++k) {
+                auto& sample = expected[static_cast<std::size_t>(renderedBeforeStop + k)];
+                sample = faded(sample, k);
+            }
+            EXPECT_EQ(device.LatestRelease() - capture.FirstSample(tone), renderedBeforeStop)
+                << "the fade starts at the first sample after the stop";
+        }
+        EXPECT_EQ(capture.Samples(tone), expected) << renderedBeforeStop;
+        EXPECT_EQ(device.ActiveTones(), 0);
     }
 }
 

@@ -133,6 +133,36 @@ TEST_F(KeyerRunTest, EndingWhileAContactHoldsTheKeyLetsItUp) {
     EXPECT_EQ(Tones.ActiveTones(), 0);
 }
 
+// A contact that keys directly (a bug's dah) is logged when it came, as a
+// straight key is, however long it waited for the render that takes it; its
+// tone can only start with that render.
+TEST_F(KeyerRunTest, AContactThatKeysIsLoggedWhenItCameAndSoundsWithTheRender) {
+    CaptureOutput capture(Tones, CaptureOutput::Pace::Manual);
+    std::int64_t origin = 0;
+    {
+        recording::KeyerRun run(Tones, Log, nullptr, {.mode = keyer::Mode::Bug, .wpm = 20}, true);
+        capture.Advance(8);
+        origin = Tones.ClockSample();
+        run.PaddleChanged(Paddle::Dah, true);
+        capture.AdvanceMs(100);
+        run.PaddleChanged(Paddle::Dah, false);
+        Clock.advance(3); // the render comes 3 ms after the contact opened
+        capture.AdvanceMs(50);
+        run.PaddleChanged(Paddle::Dah, true);
+        Clock.advance(2);
+        capture.AdvanceMs(100);
+        run.PaddleChanged(Paddle::Dah, false);
+        capture.AdvanceMs(100);
+        run.Flush();
+    }
+    EXPECT_EQ(Log.Changes(),
+              (std::vector<Change>{{true, 0}, {false, 97}, {true, 148}, {false, 250}}));
+    const std::vector<audio::ToneId> tones = capture.Tones();
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(capture.FirstSample(tones[0]) - origin, 0);
+    EXPECT_EQ(capture.FirstSample(tones[1]) - origin, 150 * kSamplesPerMs);
+}
+
 // No output: the keyer runs on its own thread by the mix clock, which runs
 // on the system's; each change counts from when it came, however late the
 // thread takes it.

@@ -3,6 +3,9 @@
 
 #include "ui/MainWindowFixture.h"
 
+#include "audio/ToneScheduler.h"
+#include "tone/ToneSynthesis.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +23,26 @@ namespace {
 
 constexpr int kPort = 1;
 
-// A continuous tone as played: attack, whole sustain cycles, release.
-bool IsContinuousTone(std::size_t samples) {
-    return samples >= 23 && (samples - 23) % 10 == 0;
+// The key's tone ended as a held tone ends when the key opens: its attack
+// and release when the key opened before it sounded, or else a fade whose
+// samples fall to the rest level.
+bool EndsAsTheKeyOpens(const std::vector<std::uint8_t>& samples) {
+    const tone::ToneShape shape = tone::Shape();
+    std::vector<std::uint8_t> unsounded = shape.attack;
+    unsounded.insert(unsounded.end(), shape.release.begin(), shape.release.end());
+    if (samples == unsounded)
+        return true;
+    constexpr int kFade = audio::ToneScheduler::kFadeSamples;
+    if (samples.size() <= static_cast<std::size_t>(kFade))
+        return false;
+    for (int k = 0; k < kFade; ++k) {
+        const int level = samples[samples.size() - kFade + static_cast<std::size_t>(k)];
+        const float bound =
+            tone::kAmplitude * audio::ToneScheduler::kFadeGains[static_cast<std::size_t>(k)] + 1;
+        if (std::abs(level - tone::kRestLevel) > bound)
+            return false;
+    }
+    return true;
 }
 
 class RecordingTest : public MainWindowFixture {
@@ -51,9 +72,8 @@ TEST_F(RecordingTest, PressAndReleaseWithTheMonitorLogTwoLinesAndSoundATone) {
     Timers.advance(80);
     Key(kPort, false);
     EXPECT_EQ(Log(), (std::vector<std::string>{"0\t1", "80\t0"}));
-    const std::vector<std::size_t> tones = ToneLengths();
-    ASSERT_EQ(tones.size(), 1u);
-    EXPECT_TRUE(IsContinuousTone(tones[0])) << tones[0];
+    ASSERT_EQ(ToneLengths().size(), 1u);
+    EXPECT_TRUE(EndsAsTheKeyOpens(Capture.Samples(Capture.Tones()[0])));
     Window->closePortAction->trigger();
     EXPECT_EQ(Timers.tightTimingRequests(), 0);
     EXPECT_EQ(Window->statusLabel->text(), "Not opened");
@@ -78,7 +98,7 @@ TEST_F(RecordingTest, TheSidetoneFollowsTheKeyWithoutWaitingForTheWindow) {
     ASSERT_TRUE(awaitWithoutEvents([&] { return !Audio.HasWork(); }));
     EXPECT_EQ(Window->Lines().Count(), 0) << "the window has not heard of either change yet";
     ProcessEventsUntil([&] { return Window->Lines().Count() == 2; });
-    EXPECT_TRUE(IsContinuousTone(Capture.Samples(Capture.Tones()[0]).size()));
+    EXPECT_TRUE(EndsAsTheKeyOpens(Capture.Samples(Capture.Tones()[0])));
 }
 
 TEST_F(RecordingTest, WithoutTheMonitorKeyChangesAreOnlyLogged) {
@@ -95,9 +115,8 @@ TEST_F(RecordingTest, UntickingWhileHeldSilencesAndTickingAgainWaitsForTheNextPr
     ui::MainWindow& window = StartRecording();
     Key(kPort, true);
     window.monitorCheck->setChecked(false);
-    const std::vector<std::size_t> stopped = ToneLengths(); // returns once it has ended
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_TRUE(IsContinuousTone(stopped[0])) << stopped[0];
+    ASSERT_EQ(ToneLengths().size(), 1u); // returns once it has ended
+    EXPECT_TRUE(EndsAsTheKeyOpens(Capture.Samples(Capture.Tones()[0])));
     window.monitorCheck->setChecked(true);
     EXPECT_FALSE(Audio.HasWork());
     Key(kPort, false);
@@ -111,9 +130,8 @@ TEST_F(RecordingTest, StopWhileHeldSilencesAndKeepsTheLog) {
     ui::MainWindow& window = StartRecording();
     Key(kPort, true);
     Press(window.logText, Qt::Key_F4);
-    const std::vector<std::size_t> tones = ToneLengths(); // returns once it has ended
-    ASSERT_EQ(tones.size(), 1u);
-    EXPECT_TRUE(IsContinuousTone(tones[0])) << tones[0];
+    ASSERT_EQ(ToneLengths().size(), 1u); // returns once it has ended
+    EXPECT_TRUE(EndsAsTheKeyOpens(Capture.Samples(Capture.Tones()[0])));
     EXPECT_EQ(Log(), std::vector<std::string>{"0\t1"});
     EXPECT_EQ(Serial.OpenLines(kPort), 0);
     EXPECT_EQ(Timers.tightTimingRequests(), 0);
