@@ -148,6 +148,21 @@ TEST_F(KeySourceTest, TheChoiceIsKeptInTheSettings) {
     EXPECT_EQ(again.KeySetup().keyer.dahDitRatio, 3.5);
 }
 
+// A hand-edited [key] that names nothing known, or numbers out of range:
+// the straight key and a keyer within its ranges, never a failed start.
+TEST_F(KeySourceTest, AnEditedKeySectionOutOfRangeStartsWithinTheRanges) {
+    Dir.Write("Tappolog.ini",
+              "[key]\nsource=/dev/ttyS0\nmode=fast\nwpm=9999\nweight=-40\nratio10=abc\n");
+    ui::MainWindow& window = CreateWindow();
+    const recording::KeySetup setup = window.KeySetup();
+    EXPECT_EQ(setup.source, key::KeySource::SerialKey);
+    EXPECT_EQ(setup.keyer.mode, recording::KeySetup{}.keyer.mode);
+    EXPECT_EQ(setup.keyer.wpm, 60);
+    EXPECT_EQ(setup.keyer.weightPct, 25);
+    EXPECT_GE(setup.keyer.dahDitRatio, 2);
+    EXPECT_LE(setup.keyer.dahDitRatio, 6);
+}
+
 // A keyer's recording in the box: the analysis also shows how the paddles
 // were worked, from the contacts the keyer took.
 TEST_F(KeySourceTest, TheAnalysisOfAKeyersRecordingShowsThePaddleWork) {
