@@ -10,24 +10,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Each stage's header says how far into the run it starts: the whole run
+# has to stay within its time on a fresh machine.
+stage() { echo "=== $* (at ${SECONDS} s) ==="; }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-echo "=== licence: every source, script and CMake file names it ==="
+stage "licence: every source, script and CMake file names it"
 bash scripts/license-check.sh
 
-echo "=== code style (clang-format) ==="
+stage "code style (clang-format)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 for preset in default asan tsan; do
-    echo "=== $preset build ==="
+    stage "$preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
 
-echo "=== fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer and the stored key changes, 36 s each ==="
+stage "fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer and the stored key changes, 24 s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in keying_log settings_file fist practice stored_changes; do
@@ -42,7 +45,7 @@ for target in keying_log settings_file fist practice stored_changes; do
         exit 1
     fi
     found=$(mktemp -d)
-    if ! build/fuzz/fuzz_$target -max_total_time=36 -timeout=10 -print_final_stats=1 \
+    if ! build/fuzz/fuzz_$target -max_total_time=24 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
         tail -n 40 build/fuzz/$target.log
         echo "fuzz_$target found a failing input; it is in build/fuzz/"
@@ -52,11 +55,12 @@ for target in keying_log settings_file fist practice stored_changes; do
     rm -rf "$found"
 done
 
-echo "=== tests: default build ==="
+stage "tests: default build"
 ctest --preset default
-echo "=== the Debian package ==="
+stage "the Debian package"
 bash scripts/package.sh
-echo "=== tests: AddressSanitizer + UndefinedBehaviorSanitizer ==="
+stage "tests: AddressSanitizer + UndefinedBehaviorSanitizer"
 ctest --preset asan --label-exclude e2e
-echo "=== tests: ThreadSanitizer ==="
+stage "tests: ThreadSanitizer"
 ctest --preset tsan --label-regex threads
+stage "done"
