@@ -3,8 +3,9 @@
 
 // Sidetone figures, through the real window recording with the monitor on:
 // - key-down edge to the first attack sample out, and key-up edge to the
-//   first sample of its fade out (the time the mixer gives for the sample; the
-//   upsampler's delay comes after it, and is shown apart), over randomly
+//   first sample of its fade out (the time the stream gives for the buffer
+//   that holds the sample, as the reference is timed; the upsampler's delay
+//   comes after it, and is shown apart), over randomly
 //   timed presses of the in-process port's DSR line; each split where the
 //   key watcher reads the changed line;
 // - the same against the floor a minimal program sets, built on its own: a
@@ -100,7 +101,35 @@ struct Latencies {
     // Ours only: key-up to the first sample after the fade, the tone's last
     // sound.
     std::vector<double> upSilent;
+    // The loop's time of each measured sample minus the stream's.
+    std::vector<double> loopErrors;
     int presses = 0;
+};
+
+// When a mix sample leaves the output: by the stream's own time of the
+// buffer that holds it, as the reference is timed; the renderer's loop
+// smooths those times into its own estimate, whose distance from them is
+// kept apart. Without the buffers' times (none kept), the loop's.
+class SampleTimes {
+public:
+    SampleTimes(const audio::ToneScheduler& mixer, const audio::BufferTimes* buffers)
+        : mixer_(mixer), buffers_(buffers) {}
+
+    std::int64_t Of(std::int64_t sample, std::vector<double>* loopErrors = nullptr) const {
+        const std::int64_t loopNs = mixer_.TimeOfSample(sample);
+        const auto buffer = buffers_ != nullptr ? buffers_->Holding(sample) : std::nullopt;
+        if (!buffer)
+            return loopNs;
+        const std::int64_t streamNs =
+            buffer->streamNs + (sample - buffer->firstSample) * audio::ToneScheduler::kNsPerSample;
+        if (loopErrors != nullptr)
+            loopErrors->push_back(Ms(loopNs - streamNs));
+        return streamNs;
+    }
+
+private:
+    const audio::ToneScheduler& mixer_;
+    const audio::BufferTimes* buffers_;
 };
 
 // Polls value() until it differs from before; the figures come from the
@@ -188,7 +217,8 @@ private:
 // right after its wait returns and hands the change to the sidetone at
 // once: the read, stamped on the watcher's thread, splits the path into the
 // wake-up of the watcher and what follows.
-Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
+Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
+                           const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
@@ -211,7 +241,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
             const auto downHandled = handledAfter(downNs);
             if (start) {
-                const std::int64_t outNs = mixer.TimeOfSample(*start);
+                const std::int64_t outNs = times.Of(*start, &result.loopErrors);
                 result.down.push_back(Ms(outNs - downNs));
                 if (downHandled) {
                     result.downHandled.push_back(Ms(*downHandled - downNs));
@@ -232,9 +262,9 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
             // next one: its time is read once it is rendered.
             if (release &&
                 AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-                const std::int64_t outNs = mixer.TimeOfSample(*release);
+                const std::int64_t outNs = times.Of(*release, &result.loopErrors);
                 result.up.push_back(Ms(outNs - upNs));
-                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + kFadeSamples) - upNs));
+                result.upSilent.push_back(Ms(times.Of(*release + kFadeSamples) - upNs));
                 if (upHandled) {
                     result.upHandled.push_back(Ms(*upHandled - upNs));
                     result.upOut.push_back(Ms(outNs - *upHandled));
@@ -256,7 +286,8 @@ Latencies KeyThroughWindow(WindowBench& bench, const std::vector<Press>& presses
 // so each press is one 20 ms dit and the keyer is at rest again long before
 // the next): the edge to the first attack sample of the element it starts.
 // The key-up is the keyer's, not the paddle's, and is not timed.
-Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
+Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
+                              const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
@@ -275,7 +306,7 @@ Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& pres
             serial.AwaitChangesTaken(kPort);
             serial.SetDsr(kPort, false);
             if (start) {
-                const std::int64_t outNs = mixer.TimeOfSample(*start);
+                const std::int64_t outNs = times.Of(*start, &result.loopErrors);
                 result.down.push_back(Ms(outNs - downNs));
                 if (downHandled) {
                     result.downHandled.push_back(Ms(*downHandled - downNs));
@@ -300,7 +331,8 @@ Latencies PaddleThroughWindow(WindowBench& bench, const std::vector<Press>& pres
 // the first after it. The GUI thread takes each event, so its wake-up is in
 // these figures; the display server's own delivery is not, nor in the
 // reference's.
-Latencies KeyboardThroughWindow(WindowBench& bench, const std::vector<Press>& presses) {
+Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
+                                const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     QWidget* box = bench.Window().logText;
     constexpr std::int64_t kFadeSamples = audio::ToneScheduler::kFadeSamples;
@@ -325,7 +357,7 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const std::vector<Press>& pr
             const std::int64_t startBefore = mixer.LatestStart();
             const std::int64_t downNs = post(QEvent::KeyPress);
             if (const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore))
-                result.down.push_back(Ms(mixer.TimeOfSample(*start) - downNs));
+                result.down.push_back(Ms(times.Of(*start, &result.loopErrors) - downNs));
             else
                 ++result.missedDown;
             std::this_thread::sleep_for(press.hold);
@@ -335,8 +367,8 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const std::vector<Press>& pr
             const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
             if (release &&
                 AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-                result.up.push_back(Ms(mixer.TimeOfSample(*release) - upNs));
-                result.upSilent.push_back(Ms(mixer.TimeOfSample(*release + kFadeSamples) - upNs));
+                result.up.push_back(Ms(times.Of(*release, &result.loopErrors) - upNs));
+                result.upSilent.push_back(Ms(times.Of(*release + kFadeSamples) - upNs));
             } else {
                 ++result.missedUp;
             }
@@ -722,7 +754,8 @@ int main(int argc, char** argv) {
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
     WakeLateness oursMachine;
-    const Latencies ours = KeyThroughWindow(bench, presses);
+    const SampleTimes times(mixer, output->Times());
+    const Latencies ours = KeyThroughWindow(bench, times, presses);
     const std::vector<double> oursWake = oursMachine.Stop();
     const std::uint64_t late = mixer.LateStarts() - lateBefore;
     const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
@@ -732,7 +765,7 @@ int main(int argc, char** argv) {
         {key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}});
     window.openPortAction->trigger();
     bench.Serial.AwaitWaiter(kPort);
-    const Latencies paddle = PaddleThroughWindow(bench, presses);
+    const Latencies paddle = PaddleThroughWindow(bench, times, presses);
     window.closePortAction->trigger();
     // The same presses on the keyboard, with the window active as a user's is.
     window.KeyChoice()->Show({key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}});
@@ -742,7 +775,7 @@ int main(int argc, char** argv) {
     while (!window.isActiveWindow())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     window.openPortAction->trigger();
-    const Latencies keyboard = KeyboardThroughWindow(bench, presses);
+    const Latencies keyboard = KeyboardThroughWindow(bench, times, presses);
     window.closePortAction->trigger();
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -768,6 +801,10 @@ int main(int argc, char** argv) {
     Report("ours, keyboard: key-up event posted to first fade sample", keyboard.up,
            keyboard.missedUp);
     Report("ours, keyboard: key-up event posted to first silent sample", keyboard.upSilent, 0);
+    std::vector<double> loopErrors = ours.loopErrors;
+    for (const Latencies* more : {&paddle, &keyboard})
+        loopErrors.insert(loopErrors.end(), more->loopErrors.begin(), more->loopErrors.end());
+    Report("our loop's time of those samples, minus the stream's", loopErrors, 0);
     Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));

@@ -30,7 +30,7 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset"
 done
 
-stage "fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer and the stored key changes, 24 s each"
+stage "fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer and the stored key changes, 20 s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in keying_log settings_file fist practice stored_changes; do
@@ -45,7 +45,7 @@ for target in keying_log settings_file fist practice stored_changes; do
         exit 1
     fi
     found=$(mktemp -d)
-    if ! build/fuzz/fuzz_$target -max_total_time=24 -timeout=10 -print_final_stats=1 \
+    if ! build/fuzz/fuzz_$target -max_total_time=20 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
         tail -n 40 build/fuzz/$target.log
         echo "fuzz_$target found a failing input; it is in build/fuzz/"

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "audio/BufferTimes.h"
 #include "audio/ToneScheduler.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
     // What comes after the time the mixer's clock gives a sample: the
     // upsampler's delay.
     virtual std::int64_t OutputLatencyNs() const = 0;
+    // The latest buffers' times, for measurements; none without a renderer.
+    virtual const BufferTimes* Times() const { return nullptr; }
 };
 
 // The default output device through PortAudio, or, when there is none (no

@@ -34,8 +34,9 @@ void MixRenderer::Render(float* out, int frames, std::int64_t outputNs) {
     const std::int64_t bufferNs =
         loop_.Update(outputNs, static_cast<double>(frames) / static_cast<double>(factor));
     // The next mix sample starts after the frames carried over.
-    mixer_.PublishTiming(mixer_.RenderedSamples(),
-                         bufferNs + std::int64_t{carryCount_} * 1'000'000'000 / OutputRate());
+    const std::int64_t carriedNs = std::int64_t{carryCount_} * 1'000'000'000 / OutputRate();
+    mixer_.PublishTiming(mixer_.RenderedSamples(), bufferNs + carriedNs);
+    times_.Record({mixer_.RenderedSamples(), outputNs + carriedNs, bufferNs + carriedNs});
 
     const int carried = std::min(carryCount_, frames);
     std::copy_n(carry_.begin() + carryFirst_, carried, out);

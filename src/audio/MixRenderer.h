@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "audio/BufferTimes.h"
 #include "audio/DelayLockedLoop.h"
 #include "audio/ToneScheduler.h"
 #include "audio/Upsampler.h"
@@ -41,6 +42,9 @@ public:
     // as zeros without filtering, so an idle output costs next to nothing.
     void Render(float* out, int frames, std::int64_t outputNs);
 
+    // The latest buffers' times, the stream's and the loop's.
+    const BufferTimes& Times() const { return times_; }
+
 private:
     // Renders `count` mix samples and upsamples them into the `frames`
     // frames of out; the frames of the last one that do not fit are carried.
@@ -49,6 +53,7 @@ private:
     ToneScheduler& mixer_;
     Upsampler upsampler_;
     DelayLockedLoop loop_;
+    BufferTimes times_;
     int silentInputs_ = Upsampler::kTapsPerPhase; // mix samples of silence in a row
     // Frames of the latest mix sample that the previous buffer had no room for.
     std::array<float, Upsampler::kMaxFactor> carry_{};

@@ -23,6 +23,7 @@ public:
     bool Running() const override { return running_.load(); }
     void Stop() override;
     std::int64_t OutputLatencyNs() const override { return renderer_.DelayNs(); }
+    const BufferTimes* Times() const override { return &renderer_.Times(); }
 
     // Time spent rendering so far, for the mixer's share of a core.
     std::int64_t RenderNs() const { return renderNs_.load(); }

@@ -60,6 +60,7 @@ public:
 
     // The published times are already output times; only the filter adds.
     std::int64_t OutputLatencyNs() const override { return renderer_ ? renderer_->DelayNs() : 0; }
+    const BufferTimes* Times() const override { return renderer_ ? &renderer_->Times() : nullptr; }
 
     void Stop() override {
         if (stream_ == nullptr)

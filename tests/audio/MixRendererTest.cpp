@@ -38,6 +38,8 @@ struct Rendered {
     std::vector<RenderLog::Render> renders;
     std::int64_t firstSample = 0;
     double worstTimingNs = 0; // a mix sample's published time against its first frame's
+    double worstStreamNs = 0; // the stream's time kept for a buffer against its first frame's
+    int buffersNotKept = 0;
     std::uint64_t lateStarts = 0;
 };
 
@@ -62,7 +64,16 @@ Rendered RenderInBuffers(const std::vector<int>& lengths) {
         const int frames = static_cast<int>(
             std::min<std::int64_t>(lengths[i % lengths.size()], kTotalFrames - done));
         const auto leavesNs = static_cast<std::int64_t>(static_cast<double>(done) * kFrameNs);
+        const std::int64_t firstOfBuffer = mixer->RenderedSamples();
         renderer.Render(run.frames.data() + done, frames, leavesNs);
+        if (const auto kept = renderer.Times().Holding(firstOfBuffer)) {
+            const double at =
+                static_cast<double>((firstOfBuffer - run.firstSample) * kFactor) * kFrameNs;
+            run.worstStreamNs =
+                std::max(run.worstStreamNs, std::abs(static_cast<double>(kept->streamNs) - at));
+        } else {
+            ++run.buffersNotKept;
+        }
         // The next mix sample to render begins at a whole frame of the stream.
         const std::int64_t next = mixer->RenderedSamples();
         const double expected = static_cast<double>((next - run.firstSample) * kFactor) * kFrameNs;
@@ -81,7 +92,7 @@ Rendered RenderInBuffers(const std::vector<int>& lengths) {
 // periods, to the bit: a mix sample cut between two buffers goes on where
 // it stopped, and every tone is at its sample. Each render takes on where
 // the last ended, and the times published for the mix samples stay those
-// of their frames.
+// of their frames, as are the stream's own times kept for each buffer.
 TEST(MixRendererTest, BuffersOfAnyLengthPlayTheSameStream) {
     const Rendered periods = RenderInBuffers({240});
     ASSERT_GT(*std::max_element(periods.frames.begin(), periods.frames.end()), 0.1f);
@@ -105,6 +116,8 @@ TEST(MixRendererTest, BuffersOfAnyLengthPlayTheSameStream) {
         }
         EXPECT_EQ(next - run.firstSample, (kTotalFrames + kFactor - 1) / kFactor);
         EXPECT_LT(run.worstTimingNs, 1000.0);
+        EXPECT_LT(run.worstStreamNs, 1000.0) << "the stream's own times are kept as they came";
+        EXPECT_EQ(run.buffersNotKept, 0);
     }
 }
 
