@@ -20,8 +20,9 @@ constexpr double kCoastSeconds = 0.04;
 
 } // namespace
 
-MixRenderer::MixRenderer(ToneScheduler& mixer, int factor, double jitterSeconds)
-    : mixer_(mixer), upsampler_(factor),
+MixRenderer::MixRenderer(ToneScheduler& mixer, int factor, double jitterSeconds,
+                         Upsampler::Phase phase)
+    : mixer_(mixer), upsampler_(factor, phase),
       // The loop counts in mix samples, so buffers of any length are whole
       // or fractional numbers of its periods.
       loop_(kSecondsPerMixSample, kLoopBandwidthHz, jitterSeconds / kSecondsPerMixSample,

@@ -22,8 +22,10 @@ namespace audio {
 class MixRenderer {
 public:
     // The output rate is 8000 * factor. The times an output passes in
-    // jitter by up to jitterSeconds.
-    MixRenderer(ToneScheduler& mixer, int factor, double jitterSeconds);
+    // jitter by up to jitterSeconds. What is heard as it is made (a sound
+    // device) is upsampled at minimum phase, a file at linear phase.
+    MixRenderer(ToneScheduler& mixer, int factor, double jitterSeconds,
+                Upsampler::Phase phase = Upsampler::Phase::Linear);
 
     // The longest render: a longer buffer is rendered in several. Larger
     // than the buffers a stream asks for (1536 frames at 48 kHz), so a

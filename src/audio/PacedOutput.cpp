@@ -16,7 +16,8 @@ PacedOutput::PacedOutput(ToneScheduler& mixer, int factor, int framesPerBuffer)
       // A card's clock is steady: a buffer off its pace by its own length is
       // an outlier.
       renderer_(mixer, factor,
-                static_cast<double>(framesPerBuffer) / (ToneScheduler::kRate * factor)),
+                static_cast<double>(framesPerBuffer) / (ToneScheduler::kRate * factor),
+                Upsampler::Phase::Minimum),
       framesPerBuffer_(std::max(1, framesPerBuffer)) {
     mixer_.SetOutputRunning(true);
     thread_ = std::thread([this] { Run(); });

@@ -32,8 +32,9 @@ public:
         if (device == paNoDevice)
             return false;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        renderer_ = std::make_unique<MixRenderer>(mixer_, OutputFactor(info->defaultSampleRate),
-                                                  kOutputTimeJitterSeconds);
+        renderer_ =
+            std::make_unique<MixRenderer>(mixer_, OutputFactor(info->defaultSampleRate),
+                                          kOutputTimeJitterSeconds, Upsampler::Phase::Minimum);
         const PaStreamParameters output = OutputParameters(device, *info);
         streamLatency_ = output.suggestedLatency;
         if (Pa_OpenStream(&stream_, nullptr, &output, renderer_->OutputRate(),

@@ -5,11 +5,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace audio {
 
-Upsampler::Upsampler(int factor)
+namespace {
+
+using Complex = std::complex<double>;
+
+// A plain discrete Fourier transform: run once per output, on a few
+// thousand points, where a fast one would be a dependency for nothing.
+std::vector<Complex> Transform(const std::vector<Complex>& x, bool inverse) {
+    const std::size_t n = x.size();
+    std::vector<Complex> turns(n);
+    const double sign = inverse ? 1.0 : -1.0;
+    for (std::size_t k = 0; k < n; ++k)
+        turns[k] = std::polar(1.0, sign * 2 * std::numbers::pi * static_cast<double>(k) /
+                                       static_cast<double>(n));
+    std::vector<Complex> y(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Complex sum = 0;
+        for (std::size_t j = 0; j < n; ++j)
+            sum += x[j] * turns[(j * k) % n];
+        y[k] = inverse ? sum / static_cast<double>(n) : sum;
+    }
+    return y;
+}
+
+// The minimum-phase filter with the same magnitude response, by the real
+// cepstrum: the log magnitude's causal part doubled. The points are many
+// times the filter's length, so the cepstrum's aliasing stays far below
+// the stopband; the floor keeps the stopband's nulls finite (-180 dB).
+std::vector<double> MinimumPhase(const std::vector<double>& h) {
+    constexpr std::size_t kPoints = 1024;
+    constexpr double kFloor = 1e-9;
+    std::vector<Complex> x(kPoints);
+    std::copy(h.begin(), h.end(), x.begin());
+    std::vector<Complex> spectrum = Transform(x, false);
+    double peak = 0;
+    for (const Complex& bin : spectrum)
+        peak = std::max(peak, std::abs(bin));
+    for (Complex& bin : spectrum)
+        bin = std::log(std::max(std::abs(bin), peak * kFloor));
+    std::vector<Complex> cepstrum = Transform(spectrum, true);
+    for (std::size_t n = 1; n < kPoints; ++n)
+        cepstrum[n] = n < kPoints / 2    ? 2.0 * cepstrum[n].real()
+                      : n == kPoints / 2 ? cepstrum[n].real()
+                                         : 0.0;
+    cepstrum[0] = cepstrum[0].real();
+    std::vector<Complex> folded = Transform(cepstrum, false);
+    for (Complex& bin : folded)
+        bin = std::exp(bin);
+    const std::vector<Complex> response = Transform(folded, true);
+    std::vector<double> minimum(h.size());
+    for (std::size_t n = 0; n < h.size(); ++n)
+        minimum[n] = response[n].real();
+    return minimum;
+}
+
+// The group delay of h, in samples, at `frequency` cycles per sample.
+double GroupDelay(const std::vector<double>& h, double frequency) {
+    Complex weighted = 0, plain = 0;
+    for (std::size_t n = 0; n < h.size(); ++n) {
+        const Complex turn =
+            std::polar(1.0, -2 * std::numbers::pi * frequency * static_cast<double>(n));
+        plain += h[n] * turn;
+        weighted += static_cast<double>(n) * h[n] * turn;
+    }
+    return (weighted / plain).real();
+}
+
+} // namespace
+
+Upsampler::Upsampler(int factor, Phase phase)
     : factor_(std::clamp(factor, 1, kMaxFactor)),
       taps_(static_cast<std::size_t>(factor_ * kTapsPerPhase)) {
     // The prototype low-pass at the output rate, cut at 3.4 kHz, between the
@@ -27,15 +96,22 @@ Upsampler::Upsampler(int factor)
                               0.08 * std::cos(4 * std::numbers::pi * n / (length - 1));
         prototype[static_cast<std::size_t>(n)] = sinc * window;
     }
+    if (phase == Phase::Minimum)
+        prototype = MinimumPhase(prototype);
     // Each phase is scaled to unity gain, so a constant input stays constant.
-    for (int phase = 0; phase < factor_; ++phase) {
+    std::vector<double> scaled(prototype.size());
+    for (int p = 0; p < factor_; ++p) {
         double sum = 0;
         for (int t = 0; t < kTapsPerPhase; ++t)
-            sum += prototype[static_cast<std::size_t>(phase + t * factor_)];
-        for (int t = 0; t < kTapsPerPhase; ++t)
-            taps_[static_cast<std::size_t>(phase * kTapsPerPhase + t)] =
-                static_cast<float>(prototype[static_cast<std::size_t>(phase + t * factor_)] / sum);
+            sum += prototype[static_cast<std::size_t>(p + t * factor_)];
+        for (int t = 0; t < kTapsPerPhase; ++t) {
+            const auto n = static_cast<std::size_t>(p + t * factor_);
+            scaled[n] = prototype[n] / sum;
+            taps_[static_cast<std::size_t>(p * kTapsPerPhase + t)] = static_cast<float>(scaled[n]);
+        }
     }
+    constexpr double kToneHz = 800.0;
+    delaySamples_ = GroupDelay(scaled, kToneHz / (8000.0 * factor_));
 }
 
 void Upsampler::Process(const float* in, int count, float* out) {

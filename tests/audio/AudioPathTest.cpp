@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,34 +26,77 @@ double Power(const std::vector<float>& x, double hz, double rate) {
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
+constexpr audio::Upsampler::Phase kPhases[] = {audio::Upsampler::Phase::Linear,
+                                               audio::Upsampler::Phase::Minimum};
+
 TEST(UpsamplerTest, ToneImagesLieFarBelowTheTone) {
-    for (int factor : {2, 6, 12}) {
-        audio::Upsampler upsampler(factor);
-        // Ten whole 800 Hz cycles of the tone's own sustain samples, many times.
-        const float cycle[10] = {0, 18, 30, 30, 18, 0, -19, -31, -31, -19};
-        std::vector<float> in;
-        for (int i = 0; i < 8000; ++i)
-            in.push_back(cycle[i % 10] / 128.0f);
-        std::vector<float> out(in.size() * static_cast<std::size_t>(factor));
-        upsampler.Process(in.data(), static_cast<int>(in.size()), out.data());
-        const std::vector<float> steady(out.begin() + 1000, out.begin() + 1000 + 6000 * factor);
-        const double rate = 8000.0 * factor;
-        const double tone = Power(steady, 800, rate);
-        // At 16 kHz the 8.8 kHz image would fold onto 7.2 kHz: one image to look at.
-        const std::vector<double> images =
-            factor == 2 ? std::vector<double>{7200.0} : std::vector<double>{7200.0, 8800.0};
-        for (double image : images)
-            EXPECT_LT(10 * std::log10(Power(steady, image, rate) / tone), -40)
-                << image << " Hz at factor " << factor;
-    }
+    for (const auto phase : kPhases)
+        for (int factor : {2, 6, 12}) {
+            audio::Upsampler upsampler(factor, phase);
+            // Ten whole 800 Hz cycles of the tone's own sustain samples, many times.
+            const float cycle[10] = {0, 18, 30, 30, 18, 0, -19, -31, -31, -19};
+            std::vector<float> in;
+            for (int i = 0; i < 8000; ++i)
+                in.push_back(cycle[i % 10] / 128.0f);
+            std::vector<float> out(in.size() * static_cast<std::size_t>(factor));
+            upsampler.Process(in.data(), static_cast<int>(in.size()), out.data());
+            const std::vector<float> steady(out.begin() + 1000, out.begin() + 1000 + 6000 * factor);
+            const double rate = 8000.0 * factor;
+            const double tone = Power(steady, 800, rate);
+            // At 16 kHz the 8.8 kHz image would fold onto 7.2 kHz: one image to look at.
+            const std::vector<double> images =
+                factor == 2 ? std::vector<double>{7200.0} : std::vector<double>{7200.0, 8800.0};
+            for (double image : images)
+                EXPECT_LT(10 * std::log10(Power(steady, image, rate) / tone), -70)
+                    << image << " Hz at factor " << factor << ", phase " << static_cast<int>(phase);
+        }
 }
 
 TEST(UpsamplerTest, ConstantStaysConstant) {
-    audio::Upsampler upsampler(6);
-    std::vector<float> in(64, 0.25f), out(64 * 6);
-    upsampler.Process(in.data(), 64, out.data());
-    for (std::size_t i = 60; i < out.size(); ++i)
-        EXPECT_NEAR(out[i], 0.25f, 1e-5) << i;
+    for (const auto phase : kPhases) {
+        audio::Upsampler upsampler(6, phase);
+        std::vector<float> in(64, 0.25f), out(64 * 6);
+        upsampler.Process(in.data(), 64, out.data());
+        for (std::size_t i = 60; i < out.size(); ++i)
+            EXPECT_NEAR(out[i], 0.25f, 1e-5) << i;
+    }
+}
+
+// At minimum phase a tone is heard sooner: its envelope reaches half its
+// level, and falls back below it, about the stated delay after its samples
+// do: under half the linear filter's half a millisecond.
+TEST(UpsamplerTest, AtMinimumPhaseAToneStartsAndEndsSooner) {
+    constexpr int kFactor = 6;
+    constexpr int kOn = 80, kOff = 480; // input samples
+    auto halfLevelCrossings = [](audio::Upsampler& upsampler) {
+        const float cycle[10] = {0, 18, 30, 30, 18, 0, -19, -31, -31, -19};
+        std::vector<float> in(800, 0.0f);
+        for (int i = kOn; i < kOff; ++i)
+            in[static_cast<std::size_t>(i)] = cycle[(i - kOn) % 10] / 128.0f;
+        std::vector<float> out(in.size() * kFactor);
+        upsampler.Process(in.data(), static_cast<int>(in.size()), out.data());
+        // The envelope: the largest magnitude over the last cycle's frames.
+        const int span = 10 * kFactor;
+        int rise = -1, fall = -1;
+        for (int i = span; i < static_cast<int>(out.size()); ++i) {
+            float peak = 0;
+            for (int j = i - span; j < i; ++j)
+                peak = std::max(peak, std::abs(out[static_cast<std::size_t>(j)]));
+            if (rise < 0 && peak > 0.5f * 31 / 128)
+                rise = i;
+            if (rise >= 0 && fall < 0 && i > kOff * kFactor && peak < 0.5f * 31 / 128)
+                fall = i;
+        }
+        return std::pair{rise, fall};
+    };
+    audio::Upsampler linear(kFactor), minimum(kFactor, audio::Upsampler::Phase::Minimum);
+    EXPECT_NEAR(linear.DelaySamples(), (kFactor * audio::Upsampler::kTapsPerPhase - 1) / 2.0, 0.01);
+    EXPECT_LT(minimum.DelaySamples(), linear.DelaySamples() / 2);
+    const auto [linearRise, linearFall] = halfLevelCrossings(linear);
+    const auto [minimumRise, minimumFall] = halfLevelCrossings(minimum);
+    const double gained = linear.DelaySamples() - minimum.DelaySamples();
+    EXPECT_NEAR(linearRise - minimumRise, gained, kFactor);
+    EXPECT_NEAR(linearFall - minimumFall, gained, kFactor);
 }
 
 TEST(DelayLockedLoopTest, SmoothsJitterAndRidesOutStalls) {
