@@ -315,7 +315,10 @@ Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
             } else {
                 ++result.missedDown;
             }
-            std::this_thread::sleep_for(std::max<std::chrono::microseconds>(press.gap, 80ms));
+            // Long enough for the element and its space to end, and never a
+            // fixed span: a whole number of the output's periods would put
+            // the next press just after a render, every time.
+            std::this_thread::sleep_for(press.gap + 50ms);
         }
         QMetaObject::invokeMethod(
             &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

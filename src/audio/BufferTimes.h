@@ -29,22 +29,23 @@ public:
     void Record(const Buffer& buffer) {
         const std::uint64_t index = written_.load(std::memory_order_relaxed);
         Slot& slot = slots_[index % kKept];
-        // A sequence lock per slot: odd while it is written.
-        const std::uint32_t seq = slot.seq.load(std::memory_order_relaxed);
-        slot.seq.store(seq + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        slot.firstSample.store(buffer.firstSample, std::memory_order_relaxed);
-        slot.streamNs.store(buffer.streamNs, std::memory_order_relaxed);
-        slot.loopNs.store(buffer.loopNs, std::memory_order_relaxed);
-        slot.seq.store(seq + 2, std::memory_order_release);
-        written_.store(index + 1, std::memory_order_release);
+        // A sequence lock per slot, odd while it is written; sequentially
+        // consistent throughout (no fences, which ThreadSanitizer cannot
+        // follow), so a reader sees one order of all five stores.
+        const std::uint32_t seq = slot.seq.load();
+        slot.seq.store(seq + 1);
+        slot.firstSample.store(buffer.firstSample);
+        slot.streamNs.store(buffer.streamNs);
+        slot.loopNs.store(buffer.loopNs);
+        slot.seq.store(seq + 2);
+        written_.store(index + 1);
     }
 
     // The latest buffer that starts at or before mix sample `sample`: the
     // one that holds it, once it has been rendered. Nothing once it is no
     // longer kept.
     std::optional<Buffer> Holding(std::int64_t sample) const {
-        const std::uint64_t written = written_.load(std::memory_order_acquire);
+        const std::uint64_t written = written_.load();
         const std::uint64_t oldest = written > kKept ? written - kKept + 1 : 0;
         for (std::uint64_t index = written; index-- > oldest;) {
             const std::optional<Buffer> buffer = Read(index);
@@ -56,18 +57,14 @@ public:
         return std::nullopt;
     }
 
-    std::uint64_t Written() const { return written_.load(std::memory_order_acquire); }
+    std::uint64_t Written() const { return written_.load(); }
     // Buffer number `index`, while it is kept.
     std::optional<Buffer> Read(std::uint64_t index) const {
         const Slot& slot = slots_[index % kKept];
         for (int attempt = 0; attempt < 4; ++attempt) {
-            const std::uint32_t before = slot.seq.load(std::memory_order_acquire);
-            Buffer buffer{slot.firstSample.load(std::memory_order_relaxed),
-                          slot.streamNs.load(std::memory_order_relaxed),
-                          slot.loopNs.load(std::memory_order_relaxed)};
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (before % 2 == 0 && slot.seq.load(std::memory_order_relaxed) == before &&
-                written_.load(std::memory_order_acquire) - index <= kKept)
+            const std::uint32_t before = slot.seq.load();
+            const Buffer buffer{slot.firstSample.load(), slot.streamNs.load(), slot.loopNs.load()};
+            if (before % 2 == 0 && slot.seq.load() == before && written_.load() - index <= kKept)
                 return buffer;
         }
         return std::nullopt;
