@@ -212,6 +212,53 @@ private:
     std::atomic<std::int64_t> readNs_{0};
 };
 
+// One press's latency into result: the edge at edgeNs to the first sample of
+// its tone (none: missed), split at the watcher's read when there is one.
+void TakeDown(Latencies& result, const SampleTimes& times, std::optional<std::int64_t> start,
+              std::int64_t edgeNs, std::optional<std::int64_t> read = std::nullopt) {
+    if (!start) {
+        ++result.missedDown;
+        return;
+    }
+    const std::int64_t outNs = times.Of(*start, &result.loopErrors);
+    result.down.push_back(Ms(outNs - edgeNs));
+    if (read) {
+        result.downHandled.push_back(Ms(*read - edgeNs));
+        result.downOut.push_back(Ms(outNs - *read));
+    }
+}
+
+// One release's: the edge to the first sample of the fade, and to the first
+// after it. The fade starts with the render that takes the stop, maybe the
+// next one: its time is read once it is rendered.
+void TakeUp(Latencies& result, const SampleTimes& times, const audio::ToneScheduler& mixer,
+            std::optional<std::int64_t> release, std::int64_t edgeNs,
+            std::optional<std::int64_t> read = std::nullopt) {
+    if (!release || !AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
+        ++result.missedUp;
+        return;
+    }
+    const std::int64_t outNs = times.Of(*release, &result.loopErrors);
+    result.up.push_back(Ms(outNs - edgeNs));
+    result.upSilent.push_back(Ms(times.Of(*release + audio::ToneScheduler::kFadeSamples) - edgeNs));
+    if (read) {
+        result.upHandled.push_back(Ms(*read - edgeNs));
+        result.upOut.push_back(Ms(outNs - *read));
+    }
+}
+
+// Runs drive on a thread of its own while the GUI thread runs the window's
+// events, until drive returns.
+template <class Drive> void DriveBesideTheWindow(WindowBench& bench, Drive drive) {
+    std::thread driver([&] {
+        drive();
+        QMetaObject::invokeMethod(
+            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    bench.Application.exec();
+    driver.join();
+}
+
 // Presses the key of the window's recording, from a thread of its own while
 // the GUI thread runs the window's events. The key watcher reads the line
 // right after its wait returns and hands the change to the sidetone at
@@ -222,13 +269,8 @@ Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
-    auto handledAfter = [&](std::int64_t edgeNs) {
-        return reads.After(edgeNs);
-    };
-    // The sidetone ends in a fade, not the shape's release.
-    constexpr std::int64_t kFadeSamples = audio::ToneScheduler::kFadeSamples;
     Latencies result;
-    std::thread driver([&] {
+    DriveBesideTheWindow(bench, [&] {
         for (const Press& press : presses) {
             // A dead output refuses every tone: nothing more to measure.
             if (mixer.IsShutDown())
@@ -239,17 +281,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
             const std::int64_t downNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, true);
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-            const auto downHandled = handledAfter(downNs);
-            if (start) {
-                const std::int64_t outNs = times.Of(*start, &result.loopErrors);
-                result.down.push_back(Ms(outNs - downNs));
-                if (downHandled) {
-                    result.downHandled.push_back(Ms(*downHandled - downNs));
-                    result.downOut.push_back(Ms(outNs - *downHandled));
-                }
-            } else {
-                ++result.missedDown;
-            }
+            TakeDown(result, times, start, downNs, reads.After(downNs));
             std::this_thread::sleep_for(press.hold);
 
             serial.AwaitChangesTaken(kPort);
@@ -257,28 +289,10 @@ Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
             const std::int64_t upNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, false);
             const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
-            const auto upHandled = handledAfter(upNs);
-            // The fade starts with the render that takes the stop, maybe the
-            // next one: its time is read once it is rendered.
-            if (release &&
-                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-                const std::int64_t outNs = times.Of(*release, &result.loopErrors);
-                result.up.push_back(Ms(outNs - upNs));
-                result.upSilent.push_back(Ms(times.Of(*release + kFadeSamples) - upNs));
-                if (upHandled) {
-                    result.upHandled.push_back(Ms(*upHandled - upNs));
-                    result.upOut.push_back(Ms(outNs - *upHandled));
-                }
-            } else {
-                ++result.missedUp;
-            }
+            TakeUp(result, times, mixer, release, upNs, reads.After(upNs));
             std::this_thread::sleep_for(press.gap);
         }
-        QMetaObject::invokeMethod(
-            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
-    bench.Application.exec();
-    driver.join();
     return result;
 }
 
@@ -292,7 +306,7 @@ Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
     Latencies result;
-    std::thread driver([&] {
+    DriveBesideTheWindow(bench, [&] {
         for (const Press& press : presses) {
             if (mixer.IsShutDown())
                 break;
@@ -302,29 +316,16 @@ Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
             const std::int64_t downNs = timing::SteadyNowNs();
             serial.SetDsr(kPort, true);
             const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-            const auto downHandled = reads.After(downNs);
+            const auto read = reads.After(downNs);
             serial.AwaitChangesTaken(kPort);
             serial.SetDsr(kPort, false);
-            if (start) {
-                const std::int64_t outNs = times.Of(*start, &result.loopErrors);
-                result.down.push_back(Ms(outNs - downNs));
-                if (downHandled) {
-                    result.downHandled.push_back(Ms(*downHandled - downNs));
-                    result.downOut.push_back(Ms(outNs - *downHandled));
-                }
-            } else {
-                ++result.missedDown;
-            }
+            TakeDown(result, times, start, downNs, read);
             // Long enough for the element and its space to end, and never a
             // fixed span: a whole number of the output's periods would put
             // the next press just after a render, every time.
             std::this_thread::sleep_for(press.gap + 50ms);
         }
-        QMetaObject::invokeMethod(
-            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
-    bench.Application.exec();
-    driver.join();
     return result;
 }
 
@@ -338,7 +339,6 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
                                 const std::vector<Press>& presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     QWidget* box = bench.Window().logText;
-    constexpr std::int64_t kFadeSamples = audio::ToneScheduler::kFadeSamples;
     // A key event names the keyboard it came from, made on first use: made
     // here, on the thread that owns the application, not on the driver's.
     QInputDevice::primaryKeyboard();
@@ -352,36 +352,24 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
         return atNs;
     };
     Latencies result;
-    std::thread driver([&] {
+    DriveBesideTheWindow(bench, [&] {
         for (const Press& press : presses) {
             if (mixer.IsShutDown())
                 break;
             ++result.presses;
             const std::int64_t startBefore = mixer.LatestStart();
             const std::int64_t downNs = post(QEvent::KeyPress);
-            if (const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore))
-                result.down.push_back(Ms(times.Of(*start, &result.loopErrors) - downNs));
-            else
-                ++result.missedDown;
+            TakeDown(result, times, AwaitChange([&] { return mixer.LatestStart(); }, startBefore),
+                     downNs);
             std::this_thread::sleep_for(press.hold);
 
             const std::int64_t releaseBefore = mixer.LatestRelease();
             const std::int64_t upNs = post(QEvent::KeyRelease);
-            const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
-            if (release &&
-                AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-                result.up.push_back(Ms(times.Of(*release, &result.loopErrors) - upNs));
-                result.upSilent.push_back(Ms(times.Of(*release + kFadeSamples) - upNs));
-            } else {
-                ++result.missedUp;
-            }
+            TakeUp(result, times, mixer,
+                   AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore), upNs);
             std::this_thread::sleep_for(press.gap);
         }
-        QMetaObject::invokeMethod(
-            &bench.Application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
-    bench.Application.exec();
-    driver.join();
     return result;
 }
 

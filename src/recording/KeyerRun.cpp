@@ -167,7 +167,7 @@ void KeyerRun::Advance(std::int64_t first, std::int64_t end, audio::RenderHookTo
         tones->Stop(heldTone_, audio::Ending::Fade);
         heldTone_ = audio::kNoTone;
     }
-    const std::int64_t nowNs = tones != nullptr ? tones_.Clock().NowNs() : 0;
+    std::int64_t nowNs = -1; // read once, and only in a render that takes a change
     ContactChange change{};
     while (changes_.TryPop(change)) {
         const std::int64_t at = std::max(first, change.atSample);
@@ -184,6 +184,8 @@ void KeyerRun::Advance(std::int64_t first, std::int64_t end, audio::RenderHookTo
         contactMs_ = atMs;
         if (tones != nullptr) {
             // The render's first sample is now; the contact came earlier.
+            if (nowNs < 0)
+                nowNs = tones_.Clock().NowNs();
             const std::int64_t waitedMs = (nowNs - change.atNs) / 1'000'000;
             contactMs_ = atMs - std::clamp<std::int64_t>(waitedMs, 0, atMs);
         }
