@@ -10,12 +10,13 @@ packages=(
     clang libclang-rt-14-dev
     portaudio19-dev libasound2-dev
     qt6-base-dev qt6-svg-dev fonts-dejavu-core
-    libsndfile1-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
+    libsndfile1-dev libsoxr-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
     libcw-dev
     libgtest-dev libgmock-dev
     xvfb xdotool x11-utils
     lintian desktop-file-utils appstream
     pulseaudio pulseaudio-utils libasound2-plugins
+    multimon-ng
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "cli/DrillCommand.h"
 #include "cli/InputFile.h"
+#include "cli/ListenCommand.h"
 #include "cli/NumberOption.h"
 #include "cli/Output.h"
 #include "cli/RenderCommand.h"
@@ -36,8 +37,8 @@ constexpr const char* kVersion =
     "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
     "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
-const char* const kSubcommands[] = {"decode", "analyze", "synth",   "render",
-                                    "drill",  "score",   "sessions"};
+const char* const kSubcommands[] = {"decode", "analyze", "synth", "render",
+                                    "listen", "drill",   "score", "sessions"};
 
 // Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
 int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
@@ -110,6 +111,9 @@ int RunTool(int argc, char** argv) {
     RenderRequest rendering;
     auto* render = AddRenderCommand(app, rendering);
 
+    ListenRequest listening;
+    auto* listen = AddListenCommand(app, listening);
+
     DrillRequest drilling;
     auto* drill = AddDrillCommand(app, drilling);
 
@@ -177,6 +181,8 @@ int RunTool(int argc, char** argv) {
     }
     if (*render)
         return RunRender(rendering);
+    if (*listen)
+        return RunListen(listening);
     if (*drill)
         return RunDrill(drilling);
     if (*score)

@@ -116,7 +116,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderRequest& request) {
     render->add_option("FILE", request.input, "Keying log, - for standard input")->required();
     render->add_option("-o,--output", request.output, "Sound file: .wav, .flac, .ogg, .mp3")
         ->required();
-    render->add_option("--rate", request.rate, "Sample rate in Hz, a multiple of 8000 up to 96000")
+    render->add_option("--rate", request.rate, "Sample rate in Hz, 8000 to 192000")
         ->capture_default_str();
     render
         ->add_option("--max-hours", request.maxHours, "Refuse a sound longer than this many hours")

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "audio/ToneScheduler.h"
 #include "log/LogSource.h"
 #include "render/RenderLog.h"
 
@@ -32,6 +33,7 @@ public:
     // factor: the output rate over the mix rate (8000 Hz), 1 to Upsampler::kMaxFactor.
     PlaybackRenderer(const keylog::LogSource& log, int factor);
 
+    int OutputRate() const { return factor_ * audio::ToneScheduler::kRate; }
     // Whether the log holds a key-down interval, read the way the player reads it.
     bool HasKeyDown() const { return hasKeyDown_; }
     // The output samples the rendering should come to: the log's last time and the tail.

@@ -4,6 +4,7 @@
 #include "render/RenderLog.h"
 
 #include "render/PlaybackRenderer.h"
+#include "render/RateConverter.h"
 #include "render/SoundFile.h"
 
 #include <new>
@@ -21,19 +22,37 @@ public:
             return "the file name's extension names no sound format that can be written "
                    "(.wav, .flac, .ogg, or .mp3 where supported)";
         case RenderError::UnsupportedRate:
-            return "the sample rate must be a multiple of 8000 Hz from 8000 to 96000";
+            return "the sample rate must be from 8000 to 192000 Hz";
         case RenderError::NothingToPlay:
             return "the log holds no key-down interval";
         case RenderError::Cancelled:
             return "the rendering was cancelled";
         case RenderError::RateNotInFormat:
-            return "an MP3 file holds only 8000, 16000, 24000, 32000 or 48000 Hz of these rates";
+            return "an MP3 file holds only 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 "
+                   "or 48000 Hz";
         case RenderError::TooLong:
             return "the sound would last longer than the limit";
         }
         return "unknown rendering error";
     }
 };
+
+// Renders into sink at rate: as the renderer makes it where that is the
+// rate, else converted from it.
+std::error_code RenderInto(const PlaybackRenderer& renderer, int rate, const SampleSink& sink,
+                           const Progress& progress) {
+    if (renderer.OutputRate() == rate)
+        return renderer.Run(sink, progress);
+    RateConverter converter(renderer.OutputRate(), rate);
+    if (const std::error_code error = converter.Error())
+        return error;
+    if (const std::error_code error =
+            renderer.Run([&](const float* samples,
+                             std::size_t count) { return converter.Push(samples, count, sink); },
+                         progress))
+        return error;
+    return converter.Finish(sink);
+}
 
 } // namespace
 
@@ -49,19 +68,20 @@ std::error_code make_error_code(RenderError error) {
 std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std::error_code& error,
                                     const Progress& progress) {
     error.clear();
-    const int factor = FactorOf(rate);
-    if (factor == 0) {
+    const int renderRate = RenderRateFor(rate);
+    if (renderRate == 0) {
         error = RenderError::UnsupportedRate;
         return {};
     }
-    const PlaybackRenderer renderer(log, factor);
+    const PlaybackRenderer renderer(log, FactorOf(renderRate));
     if (!renderer.HasKeyDown()) {
         error = RenderError::NothingToPlay;
         return {};
     }
     std::vector<float> samples;
     try {
-        error = renderer.Run(
+        error = RenderInto(
+            renderer, rate,
             [&samples](const float* block, std::size_t count) {
                 samples.insert(samples.end(), block, block + count);
                 return std::error_code();
@@ -78,10 +98,10 @@ std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std:
 
 std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string& path, int rate,
                                 const Progress& progress, double maxHours) {
-    const int factor = FactorOf(rate);
-    if (factor == 0)
+    const int renderRate = RenderRateFor(rate);
+    if (renderRate == 0)
         return RenderError::UnsupportedRate;
-    const PlaybackRenderer renderer(log, factor);
+    const PlaybackRenderer renderer(log, FactorOf(renderRate));
     RenderPlan plan;
     if (const std::error_code error = PlanRendering(renderer, path, rate, maxHours, plan))
         return error;
@@ -89,7 +109,8 @@ std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string&
     SoundFileWriter file;
     if (const std::error_code error = file.Open(path, plan.format, rate))
         return error;
-    if (const std::error_code error = renderer.Run(
+    if (const std::error_code error = RenderInto(
+            renderer, rate,
             [&file](const float* block, std::size_t count) { return file.Write(block, count); },
             progress))
         return error;

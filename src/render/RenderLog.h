@@ -18,7 +18,7 @@ namespace render {
 enum class RenderError {
     // The file name's extension names no format the sound-file library writes.
     UnsupportedFormat = 1,
-    UnsupportedRate, // not a whole multiple of 8000 Hz between 8000 and 96000
+    UnsupportedRate, // outside kMinRate to kMaxRate
     NothingToPlay,   // the log holds no key-down interval
     Cancelled,       // the progress callback asked to stop
     RateNotInFormat, // the file's format cannot hold the rate (MP3 only up to 48000 Hz)
@@ -31,7 +31,8 @@ std::error_code make_error_code(RenderError error);
 using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // The playback of a log as it is heard, rendered offline through the same
-// tone scheduler and upsampler as live playback: mono samples at rate.
+// tone scheduler and upsampler as live playback: mono samples at rate (a
+// rate the upsampler cannot make is converted from the default rate).
 std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std::error_code& error,
                                     const Progress& progress = {});
 

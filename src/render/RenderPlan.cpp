@@ -61,8 +61,14 @@ int FactorOf(int rate) {
     return rate / kMix;
 }
 
+int RenderRateFor(int rate) {
+    if (rate < kMinRate || rate > kMaxRate)
+        return 0;
+    return FactorOf(rate) != 0 ? rate : kDefaultRate;
+}
+
 std::error_code CheckTarget(const std::string& path, int rate) {
-    if (FactorOf(rate) == 0)
+    if (RenderRateFor(rate) == 0)
         return RenderError::UnsupportedRate;
     const int format = SoundFormatFor(path, rate);
     if (format == 0)
@@ -79,10 +85,10 @@ double RenderPlan::Hours() const {
 std::error_code PlanRendering(const keylog::LogSource& log, const std::string& path, int rate,
                               double maxHours, RenderPlan& plan) {
     plan = RenderPlan{};
-    const int factor = FactorOf(rate);
-    if (factor == 0)
+    const int renderRate = RenderRateFor(rate);
+    if (renderRate == 0)
         return RenderError::UnsupportedRate;
-    return PlanRendering(PlaybackRenderer(log, factor), path, rate, maxHours, plan);
+    return PlanRendering(PlaybackRenderer(log, FactorOf(renderRate)), path, rate, maxHours, plan);
 }
 
 std::error_code PlanRendering(const PlaybackRenderer& renderer, const std::string& path, int rate,
@@ -93,7 +99,10 @@ std::error_code PlanRendering(const PlaybackRenderer& renderer, const std::strin
     if (!renderer.HasKeyDown())
         return RenderError::NothingToPlay;
     plan.rate = rate;
-    plan.samples = renderer.EstimatedSamples();
+    // The renderer counts at the rate it runs at; a conversion scales it.
+    plan.samples = renderer.OutputRate() == rate
+                       ? renderer.EstimatedSamples()
+                       : renderer.EstimatedSamples() * rate / renderer.OutputRate() + 1;
     plan.format = FormatForLength(SoundFormatFor(path, rate), plan.samples);
     plan.pcmBytes = plan.samples * kBytesPerSample;
     // Compared before anything is made: a stray time in a log would

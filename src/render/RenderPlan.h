@@ -24,12 +24,20 @@ inline constexpr int kDefaultRate = 48000;
 // hours on, is caught before it fills a disk.
 inline constexpr double kDefaultMaxHours = 12.0;
 
+// The rates a rendering can be written at.
+inline constexpr int kMinRate = 8000;
+inline constexpr int kMaxRate = 192000;
+
 // The upsampler's factor for an output rate: a whole multiple of the mix
 // rate up to the upsampler's most; 0 for a rate it cannot make.
 int FactorOf(int rate);
+// The rate a rendering at rate is made at: the rate itself where the
+// upsampler makes it, else the default rate, converted afterwards (see
+// RateConverter); 0 for a rate out of range.
+int RenderRateFor(int rate);
 
 // Whether a sound file can be written at rate to path: the rate
-// (RenderError::UnsupportedRate), the format its extension names
+// (RenderError::UnsupportedRate: out of range), the format its extension names
 // (UnsupportedFormat), and whether that format holds the rate
 // (RateNotInFormat). Needs no log, so it is asked before one is read.
 std::error_code CheckTarget(const std::string& path, int rate);

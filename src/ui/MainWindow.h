@@ -56,6 +56,7 @@ namespace ui {
 
 class KeyboardKey;
 class KeyMenu;
+class SoundRateMenu;
 class MenuShortcuts;
 
 // The details under "Open error": which device was tried and why it did not
@@ -163,6 +164,8 @@ public:
 
     // The Key menu: what the next recording hears, and how a keyer keys.
     KeyMenu* KeyChoice() const { return keyMenu_; }
+    // The rate Export Sound writes at.
+    SoundRateMenu* SoundRateChoice() const { return soundRateMenu_; }
     const recording::KeySetup& KeySetup() const;
 
     // The session library's writer, when the program keeps one.
@@ -289,7 +292,8 @@ private:
     QTimer* liveTimer_ = nullptr;
     practiceview::ScoreWindow* scoreWindow_ = nullptr;
 
-    KeyMenu* keyMenu_ = nullptr; // owned by the window
+    KeyMenu* keyMenu_ = nullptr;             // owned by the window
+    SoundRateMenu* soundRateMenu_ = nullptr; // owned by the Log menu
     // While the box holds a keyer's recording: the contacts the keyer took,
     // for the analysis of how the paddles were worked.
     std::optional<analysisview::PaddleKeying> paddleKeying_;

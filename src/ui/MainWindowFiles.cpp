@@ -14,6 +14,7 @@
 #include "render/SoundFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SoundRateMenu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,6 @@ namespace ui {
 namespace {
 
 constexpr const char* kLogFilters = "Keying logs (*.log *.txt);;All files (*)";
-constexpr int kExportRate = render::kDefaultRate;
 
 // The sound formats this machine's sound-file library writes.
 std::string SoundFilters() {
@@ -40,7 +40,7 @@ std::string SoundFilters() {
         {"MP3 sound (*.mp3)", "x.mp3"},
     };
     for (const auto& [filter, example] : formats) {
-        if (render::SoundFormatFor(example, kExportRate) == 0)
+        if (render::SoundFormatFor(example, render::kDefaultRate) == 0)
             continue;
         if (!filters.empty())
             filters += ";;";
@@ -199,11 +199,12 @@ void MainWindow::ExportSound() {
     RememberFolderOf(*path);
     // What the box holds now: a recording may go on adding to it meanwhile.
     const keylog::TextLog log(logText->toPlainText().toStdString());
+    const int rate = soundRateMenu_->Rate();
     // Weighed first: a stray time in the log would have the rendering fill
     // the disk, and the progress box tells how much is coming.
     render::RenderPlan plan;
     if (const std::error_code error =
-            render::PlanRendering(log, *path, kExportRate, render::kDefaultMaxHours, plan)) {
+            render::PlanRendering(log, *path, rate, render::kDefaultMaxHours, plan)) {
         services_.messageBoxes.Show(this, ExportFailure(*path, error, plan));
         return;
     }
@@ -224,7 +225,7 @@ void MainWindow::ExportSound() {
     rendering.Start(
         [&](const background::TaskContext& task) -> background::BackgroundTask::Delivery {
             const std::error_code rendered = render::RenderLogToFile(
-                log, *path, kExportRate, [&task](std::int64_t done, std::int64_t total) {
+                log, *path, rate, [&task](std::int64_t done, std::int64_t total) {
                     task.Report(done, total);
                     return !task.StopRequested();
                 });

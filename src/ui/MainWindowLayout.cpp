@@ -8,6 +8,7 @@
 #include "practiceview/TargetView.h"
 #include "ui/AffordableWrap.h"
 #include "ui/MenuShortcuts.h"
+#include "ui/SoundRateMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,7 @@ void MainWindow::BuildMenu() {
     openLogAction = AddItem(logMenu, "&Open…", QKeySequence(Qt::CTRL | Qt::Key_O));
     saveLogAsAction = AddItem(logMenu, "&Save As…", QKeySequence(Qt::CTRL | Qt::Key_S));
     exportSoundAction = AddItem(logMenu, "&Export Sound…", QKeySequence());
+    soundRateMenu_ = new SoundRateMenu(*logMenu);
     analysisSeparator = logMenu->addSeparator();
     analysisAction = AddItem(logMenu, "&Analysis", Qt::Key_F7);
     historyAction = AddItem(logMenu, "&History…", Qt::Key_F9);

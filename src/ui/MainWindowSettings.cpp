@@ -6,6 +6,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/Application.h"
+#include "ui/SoundRateMenu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,7 @@ void MainWindow::LoadSettings() {
         settingsFile_->ReadInteger("setup", "realmon", monitorCheck->isChecked() ? 1 : 0);
     monitorCheck->setChecked(realmon != 0);
     lastFolder_ = settingsFile_->ReadString("log", "folder", "");
+    soundRateMenu_->Show(settingsFile_->ReadInteger("log", "soundrate", soundRateMenu_->Rate()));
     LoadPracticeSettings();
     LoadKeySettings();
     ShowPortDevices();
@@ -70,6 +72,14 @@ void MainWindow::SaveSettings() {
     if (lastFolderChanged_) {
         if (const std::error_code error =
                 settingsFile_->WriteString("log", "folder", lastFolder_)) {
+            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
+                                   error.message() + ")");
+            return;
+        }
+    }
+    if (soundRateMenu_->Changed()) {
+        if (const std::error_code error =
+                settingsFile_->WriteInteger("log", "soundrate", soundRateMenu_->Rate())) {
             Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
                                    error.message() + ")");
             return;

@@ -65,11 +65,11 @@ TEST_F(RenderCommandTest, ARateItCannotWriteIsAUsageErrorAboutTheRate) {
         const char* target;
         std::string message;
     } cases[] = {
-        {"44100", "out.wav",
-         "tappolog: --rate 44100: the sample rate must be a multiple of 8000 Hz from 8000 to "
-         "96000 (see tappolog --help)\n"},
+        {"200000", "out.wav",
+         "tappolog: --rate 200000: the sample rate must be from 8000 to 192000 Hz (see tappolog "
+         "--help)\n"},
         {"100", "out.wav", "tappolog: --rate 100: the sample rate must be"},
-        {"104000", "out.flac", "tappolog: --rate 104000: the sample rate must be"},
+        {"7999", "out.flac", "tappolog: --rate 7999: the sample rate must be"},
         {"40000", "out.mp3", "tappolog: --rate 40000: an MP3 file holds only"},
     };
     for (const auto& c : cases) {

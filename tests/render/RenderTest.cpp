@@ -329,8 +329,8 @@ TEST(RenderTest, RefusalsLeaveNoFileAndTheTargetUntouched) {
     } cases[] = {
         {"unknown extension", "out.aiff", 8000, {}, render::RenderError::UnsupportedFormat},
         {"no extension", "out", 8000, {}, render::RenderError::UnsupportedFormat},
-        {"rate not a multiple of 8000", "out.wav", 44100, {}, render::RenderError::UnsupportedRate},
-        {"rate above 96000", "out.wav", 104000, {}, render::RenderError::UnsupportedRate},
+        {"rate below 8000", "out.wav", 7999, {}, render::RenderError::UnsupportedRate},
+        {"rate above 192000", "out.wav", 192001, {}, render::RenderError::UnsupportedRate},
         {"rate 0", "out.wav", 0, {}, render::RenderError::UnsupportedRate},
         {"negative rate", "out.wav", -8000, {}, render::RenderError::UnsupportedRate},
         {"folder not writable", "out.wav", 8000,
@@ -399,7 +399,8 @@ TEST(RenderTest, MpegRatesAreTheFormatsOwn) {
     mp3.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     if (!sf_format_check(&mp3))
         GTEST_SKIP() << "this libsndfile writes no MPEG";
-    for (int rate = 8000; rate <= 96000; rate += 8000) {
+    for (const int rate :
+         {8000, 11025, 12000, 16000, 22050, 24000, 32000, 40000, 44100, 48000, 88200, 96000}) {
         SCOPED_TRACE(rate);
         const bool held = rate <= 48000 && rate != 40000;
         TempDir dir;

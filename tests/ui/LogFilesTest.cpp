@@ -4,12 +4,15 @@
 #include "ui/MainWindowFixture.h"
 
 #include "support/FileSizeCap.h"
+#include "ui/SoundRateMenu.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -192,6 +195,49 @@ TEST_F(LogFilesTest, ExportWritesTheSoundAndACancelLeavesNoFile) {
     EXPECT_FALSE(Dir.Exists("long.wav"));
     EXPECT_EQ(Dir.Entries(), 1u); // short.wav: nothing left behind
     EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST_F(LogFilesTest, ExportWritesAtTheRateChosenWhichIsKeptInTheLogSection) {
+    // A WAV's rate, from its header.
+    const auto rateOf = [this](const std::string& name) {
+        const std::string wav = Dir.Read(name);
+        EXPECT_GE(wav.size(), 28u);
+        std::uint32_t rate = 0;
+        for (int i = 3; i >= 0; --i)
+            rate = rate << 8 | static_cast<unsigned char>(wav[24 + std::size_t(i)]);
+        return rate;
+    };
+    CreateWindow();
+    ui::SoundRateMenu& rates = *Window->SoundRateChoice();
+    EXPECT_EQ(rates.Rate(), 48000);
+    const auto rate44100 =
+        std::find_if(rates.rateActions.begin(), rates.rateActions.end(),
+                     [](QAction* action) { return action->text() == "44100 Hz"; });
+    ASSERT_NE(rate44100, rates.rateActions.end());
+    (*rate44100)->trigger();
+    Dialogs.FilesToSave.push_back(Dir.Path("cd.wav"));
+    Window->exportSoundAction->trigger();
+    EXPECT_TRUE(Messages.Shown.empty());
+    EXPECT_EQ(rateOf("cd.wav"), 44100u);
+    DestroyWindow();
+    const std::string settings = Dir.Read("Tappolog.ini");
+    EXPECT_NE(settings.find("soundrate=44100\n", settings.find("[log]\n")), std::string::npos)
+        << settings;
+
+    // Read back; a rate typed into the file that the menu does not offer is
+    // offered then; one out of range leaves the default.
+    for (const auto& [written, shown] :
+         {std::pair{44100, 44100}, {12345, 12345}, {500000, 48000}}) {
+        SCOPED_TRACE(written);
+        Dir.Write("Tappolog.ini", "[log]\nsoundrate=" + std::to_string(written) + "\n");
+        CreateWindow();
+        EXPECT_EQ(Window->SoundRateChoice()->Rate(), shown);
+        const auto checked = std::count_if(Window->SoundRateChoice()->rateActions.begin(),
+                                           Window->SoundRateChoice()->rateActions.end(),
+                                           [](QAction* action) { return action->isChecked(); });
+        EXPECT_EQ(checked, 1);
+        DestroyWindow();
+    }
 }
 
 TEST_F(LogFilesTest, ExportRefusesASoundLongerThanTheLimitSayingHowLong) {

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace listening {
+
+// A key edge heard: its time in working-rate samples from the sound's
+// start (a fraction where it fell between two), and the key's state after it.
+struct Edge {
+    double sample = 0;
+    bool down = false;
+};
+
+// Keys on a tone's envelope. The threshold lies halfway between the noise
+// floor (followed while the key is up) and the tone's level (followed
+// while it is down, so a fade is followed too). An edge is taken only once
+// the envelope has passed the threshold by a margin either way
+// (hysteresis); once the envelope has settled on its new level, the edge
+// is timed where it crossed halfway between the levels on either side,
+// between samples by interpolation. A rise and a fall are timed alike, so
+// neither the margin nor a level that changed while the key was up costs
+// an element any length.
+class EdgeSlicer {
+public:
+    // Levels to start from, as the first seconds of the sound showed them.
+    EdgeSlicer(double floor, double mark);
+
+    // The next envelope sample; an edge it completes is added to edges.
+    void Process(float envelope, std::vector<Edge>& edges);
+    // The sound has ended: a key still down is let up at its end.
+    void Finish(std::vector<Edge>& edges);
+
+    // Whether the tone clearly sounds now (its frequency may be followed).
+    bool ToneClear() const { return down_ && !pending_; }
+    std::int64_t Samples() const { return at_; }
+
+private:
+    struct Pending {
+        bool down = false;
+        std::int64_t takenAt = 0; // the sample that passed the margin
+        double crossing = 0;      // halfway as the levels stood then
+    };
+    void Settle(std::vector<Edge>& edges, bool atNewLevel);
+    void FollowLevels(double envelope);
+    double History(std::int64_t sample) const;
+    // The latest crossing of level in the direction given, between from
+    // and back to `to` samples; nothing when there is none.
+    std::optional<double> CrossingBefore(std::int64_t from, std::int64_t to, double level,
+                                         bool rising) const;
+
+    double floor_, mark_;
+    bool down_ = false;
+    std::int64_t at_ = 0;
+    std::optional<Pending> pending_;
+    // The latest envelope samples, enough to look back over a settling.
+    std::array<float, 512> history_{};
+};
+
+} // namespace listening

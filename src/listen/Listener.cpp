@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#include "listen/Listener.h"
+
+#include "listen/WorkRate.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace listening {
+
+namespace {
+
+// The sound held while the tone is looked for. A tone heard in eight
+// blocks (a second of them) is decided on at once; else the search goes
+// on over the latest ten seconds, and what slides out of them held no
+// tone that stood out.
+constexpr double kSearchSeconds = 10;
+constexpr int kConfidentBlocks = 8;
+// At the end of a short sound, a tone heard in this many blocks will do.
+constexpr int kLeastBlocks = 2;
+// And it must be the peak of at least this share of the blocks with one:
+// a steady tone, not a sweep or a voice passing through.
+constexpr double kLeastShare = 1.0 / 3;
+// A tone given is looked for only this near (it may be a little off).
+constexpr double kGivenToneReachHz = 25;
+// The levels the slicer starts from, from the held sound's envelope: the
+// floor where the key is surely up, the tone where it is surely down.
+constexpr double kFloorPercentile = 0.2;
+constexpr double kMarkPercentile = 0.97;
+// Below this the sound is taken for silence: under 16-bit quantisation.
+constexpr double kSilence = 1.0 / 65536;
+// Frames the resampler gives at a time.
+constexpr std::size_t kResampleBlock = 1024;
+constexpr unsigned kResamplerDftLog2 = 8;
+
+// How far behind the latest sample an edge may still come: the slicer
+// settles over its span and times the edge up to a span before.
+constexpr double kEdgeLagSamples = 3.0 * ToneDetector::kAverages * ToneDetector::kAverageLength;
+
+double Percentile(std::vector<float> values, double fraction) {
+    if (values.empty())
+        return 0;
+    const auto at = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+std::string Hz(double hz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f Hz", hz);
+    return text;
+}
+
+} // namespace
+
+Listener::Listener(int rate, int channels, std::optional<double> toneHz)
+    : rate_(rate), channels_(std::max(1, channels)), toneHz_(toneHz) {
+    const double low = toneHz ? *toneHz - kGivenToneReachHz : kLowestToneHz;
+    const double high = toneHz ? *toneHz + kGivenToneReachHz : kHighestToneHz;
+    // Each channel of a pair may carry the tone alone; more channels are mixed.
+    const int count = channels_ == 2 ? 3 : 1;
+    for (int i = 0; i < count; ++i)
+        candidates_.push_back({ToneSearch(low, high), {}});
+    if (rate_ != kWorkRate) {
+        // Medium quality passes the tones' band flat and stops what would
+        // fold into it far below any noise a recording has; small transform
+        // blocks keep what it holds back to a few milliseconds, so a sound
+        // input's edges come out soon.
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, SOXR_LINEAR_PHASE);
+        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        runtime.log2_min_dft_size = kResamplerDftLog2;
+        runtime.log2_large_dft_size = kResamplerDftLog2 + 2;
+        soxr_error_t failure = nullptr;
+        resampler_ = soxr_create(rate_, kWorkRate, unsigned(channels_), &failure, nullptr, &quality,
+                                 &runtime);
+        if (failure != nullptr)
+            resampler_ = nullptr;
+        resampled_.resize(kResampleBlock * std::size_t(channels_));
+    }
+}
+
+Listener::~Listener() {
+    soxr_delete(resampler_);
+}
+
+double Listener::LagSeconds() const {
+    const double resampling = resampler_ != nullptr ? soxr_delay(resampler_) / kWorkRate : 0;
+    return (kEdgeLagSamples + glitches_.ShortestSamples() + ToneDetector::kDelaySamples) /
+               kWorkRate +
+           resampling;
+}
+
+double Listener::ToneHz() const {
+    return detector_ ? detector_->Hz() : 0;
+}
+
+std::string Listener::NothingHeardReason() const {
+    if (peak_ < kSilence)
+        return "the sound is silent";
+    if (toneHz_)
+        return "no tone at " + Hz(*toneHz_) + " stands out of the noise";
+    return "no steady tone from " + Hz(kLowestToneHz) + " to " + Hz(kHighestToneHz) +
+           " stands out of the noise";
+}
+
+void Listener::Push(const float* frames, std::size_t count) {
+    if (finished_ || count == 0)
+        return;
+    for (std::size_t i = 0; i < count * std::size_t(channels_); ++i)
+        peak_ = std::max(peak_, double(std::abs(frames[i])));
+    if (rate_ == kWorkRate) {
+        Work(frames, count);
+        return;
+    }
+    if (resampler_ == nullptr)
+        return;
+    while (count > 0) {
+        std::size_t taken = 0, made = 0;
+        soxr_process(resampler_, frames, count, &taken, resampled_.data(), kResampleBlock, &made);
+        Work(resampled_.data(), made);
+        frames += taken * std::size_t(channels_);
+        count -= taken;
+        if (taken == 0 && made == 0)
+            break;
+    }
+}
+
+void Listener::Finish() {
+    if (finished_)
+        return;
+    if (resampler_ != nullptr) {
+        for (;;) {
+            std::size_t made = 0;
+            soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), kResampleBlock, &made);
+            Work(resampled_.data(), made);
+            if (made < kResampleBlock)
+                break;
+        }
+    }
+    finished_ = true;
+    if (!detector_) {
+        // A short sound: the best tone heard at all.
+        std::size_t best = 0;
+        std::optional<ToneSearch::Found> found;
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            const auto heard = candidates_[i].search.Best();
+            if (heard && heard->toneBlocks >= kLeastBlocks && heard->share >= kLeastShare &&
+                (!found || heard->strength > found->strength)) {
+                found = heard;
+                best = i;
+            }
+        }
+        if (!found)
+            return;
+        Decide(best, toneHz_.value_or(found->hz));
+    }
+    slicer_->Finish(raw_);
+    for (const Edge& edge : raw_)
+        glitches_.Add(edge);
+    raw_.clear();
+    glitches_.Finish(settled_);
+    GiveOut(std::numeric_limits<double>::infinity());
+}
+
+std::vector<KeyEdge> Listener::TakeEdges() {
+    std::vector<KeyEdge> edges;
+    edges.swap(out_);
+    return edges;
+}
+
+float Listener::Signal(const float* frame) const {
+    if (chosen_ < std::size_t(channels_) && candidates_.size() > 1)
+        return frame[chosen_];
+    float sum = 0;
+    for (int c = 0; c < channels_; ++c)
+        sum += frame[c];
+    return sum / float(channels_);
+}
+
+void Listener::Work(const float* frames, std::size_t count) {
+    if (detector_) {
+        for (std::size_t i = 0; i < count; ++i)
+            Detect(Signal(frames + i * std::size_t(channels_)));
+        GiveOut(double(slicer_->Samples()) - kEdgeLagSamples);
+        return;
+    }
+    Search(frames, count);
+}
+
+void Listener::Search(const float* frames, std::size_t count) {
+    const auto width = std::size_t(channels_);
+    for (std::size_t i = 0; i < count && !detector_; ++i) {
+        const float* frame = frames + i * width;
+        held_.insert(held_.end(), frame, frame + width);
+        for (std::size_t k = 0; k < candidates_.size(); ++k) {
+            // Candidates in the order: the mix, then each channel of a pair.
+            const float value = k == 0 ? [&] {
+                float sum = 0;
+                for (std::size_t c = 0; c < width; ++c)
+                    sum += frame[c];
+                return sum / float(width);
+            }()
+                                       : frame[k - 1];
+            candidates_[k].block.push_back(value);
+        }
+        if (candidates_[0].block.size() < std::size_t(ToneSearch::kBlock))
+            continue;
+        std::size_t best = 0;
+        std::optional<ToneSearch::Found> found;
+        for (std::size_t k = 0; k < candidates_.size(); ++k) {
+            candidates_[k].search.Add(candidates_[k].block.data());
+            candidates_[k].block.clear();
+            const auto heard = candidates_[k].search.Best();
+            if (heard && (!found || heard->strength > found->strength)) {
+                found = heard;
+                best = k;
+            }
+        }
+        if (found && found->toneBlocks >= kConfidentBlocks && found->share >= kLeastShare) {
+            Decide(best, toneHz_.value_or(found->hz));
+            // The rest of this call's frames are heard as they come.
+            Work(frame + width, count - i - 1);
+            return;
+        }
+        // The held sound slides on by a block.
+        const std::size_t most = std::size_t(kSearchSeconds * kWorkRate) * width;
+        while (held_.size() > most) {
+            const std::size_t drop = std::size_t(ToneSearch::kBlock) * width;
+            held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(drop));
+            droppedFrames_ += ToneSearch::kBlock;
+        }
+    }
+}
+
+void Listener::Decide(std::size_t candidate, double hz) {
+    // Candidate 0 is the mix; 1 and 2 the channels of a pair.
+    chosen_ = candidate == 0 ? std::size_t(channels_) : candidate - 1;
+    const auto width = std::size_t(channels_);
+    std::vector<float> signal;
+    signal.reserve(held_.size() / width);
+    std::vector<float> frame(width);
+    for (std::size_t i = 0; i + width <= held_.size(); i += width) {
+        std::copy(held_.begin() + std::ptrdiff_t(i), held_.begin() + std::ptrdiff_t(i + width),
+                  frame.begin());
+        signal.push_back(Signal(frame.data()));
+    }
+    held_.clear();
+    // The levels to start from, from the envelope of what was held.
+    ToneDetector survey(hz);
+    std::vector<float> envelope;
+    envelope.reserve(signal.size());
+    for (const float sample : signal)
+        envelope.push_back(survey.Process(sample));
+    const double floor = Percentile(envelope, kFloorPercentile);
+    const double mark = Percentile(envelope, kMarkPercentile);
+    detector_ = std::make_unique<ToneDetector>(hz);
+    slicer_ = std::make_unique<EdgeSlicer>(floor, mark);
+    for (const float sample : signal)
+        Detect(sample);
+    GiveOut(double(slicer_->Samples()) - kEdgeLagSamples);
+}
+
+void Listener::Detect(float sample) {
+    detector_->Follow(slicer_->ToneClear());
+    slicer_->Process(detector_->Process(sample), raw_);
+    if (!raw_.empty()) {
+        for (const Edge& edge : raw_)
+            glitches_.Add(edge);
+        raw_.clear();
+    }
+}
+
+void Listener::GiveOut(double settledBefore) {
+    glitches_.Flush(settledBefore, settled_);
+    for (const Edge& edge : settled_) {
+        const double sample = double(droppedFrames_) + edge.sample - ToneDetector::kDelaySamples;
+        out_.push_back({std::max(0.0, sample) / kWorkRate, edge.down});
+    }
+    settled_.clear();
+}
+
+} // namespace listening

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+#include "listen/EdgeSlicer.h"
+#include "listen/GlitchFilter.h"
+#include "listen/ToneDetector.h"
+#include "listen/ToneSearch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct soxr;
+
+namespace listening {
+
+// A key edge heard, in seconds from the start of the sound.
+struct KeyEdge {
+    double seconds = 0;
+    bool down = false;
+};
+
+// Turns sound into key edges, streaming: in constant memory however long
+// the sound, a block at a time as it comes from a file or a sound input.
+//
+// The sound is brought to the working rate; its first seconds are held
+// while the tone is looked for in each channel and in their mix (the
+// strongest steady tone wins, or the one given); from then on the chosen
+// signal is detected narrow-band and keyed on its envelope. Each edge's
+// time is corrected for the detector's delay, so it is the sound's own.
+class Listener {
+public:
+    // rate: the sound's sample rate; channels: interleaved in each frame.
+    // toneHz: the tone to listen for; nothing to find it.
+    Listener(int rate, int channels, std::optional<double> toneHz = std::nullopt);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Takes frames (count of them, each of `channels` samples).
+    void Push(const float* frames, std::size_t count);
+    // The sound has ended: what is held is heard and every edge given out
+    // (a key down at the end is let up there).
+    void Finish();
+
+    // The edges settled since the last call, oldest first.
+    std::vector<KeyEdge> TakeEdges();
+
+    // The tone listened to, once found; its frequency as followed now.
+    bool ToneFound() const { return detector_ != nullptr; }
+    double ToneHz() const;
+    // After Finish with no tone found: why, for a person.
+    std::string NothingHeardReason() const;
+
+    // How long the listener holds the sound now before an edge in it is
+    // given out, at most: the search's seconds at the start, then this.
+    double LagSeconds() const;
+
+private:
+    struct Candidate {
+        ToneSearch search;
+        std::vector<float> block; // the block being filled
+    };
+    void Work(const float* frames, std::size_t count);
+    void Search(const float* frames, std::size_t count);
+    void Decide(std::size_t candidate, double hz);
+    void Detect(float sample);
+    float Signal(const float* frame) const;
+    void GiveOut(double settledBefore);
+
+    int rate_, channels_;
+    std::optional<double> toneHz_;
+    soxr* resampler_ = nullptr;
+    std::vector<float> resampled_;
+    bool finished_ = false;
+    double peak_ = 0; // the loudest sample heard, of any channel
+
+    // While searching: one search per candidate signal, and the frames held.
+    std::vector<Candidate> candidates_;
+    std::deque<float> held_; // interleaved work-rate frames
+    std::int64_t droppedFrames_ = 0;
+
+    // Once found.
+    std::size_t chosen_ = 0;
+    std::unique_ptr<ToneDetector> detector_;
+    std::unique_ptr<EdgeSlicer> slicer_;
+    GlitchFilter glitches_;
+    std::vector<Edge> raw_, settled_;
+    std::vector<KeyEdge> out_;
+};
+
+} // namespace listening

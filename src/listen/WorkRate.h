@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright the Tappolog developers
+
+#pragma once
+
+namespace listening {
+
+// The rate the listener works at, whatever the sound's: the highest tone
+// it looks for (1500 Hz) and its neighbours lie well inside, and an edge
+// is timed to a fraction of its 0.125 ms samples by interpolation.
+inline constexpr int kWorkRate = 8000;
+
+// The band a tone is looked for in, unless one is given.
+inline constexpr double kLowestToneHz = 300;
+inline constexpr double kHighestToneHz = 1500;
+
+} // namespace listening
