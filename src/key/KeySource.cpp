@@ -10,10 +10,11 @@ namespace key {
 
 namespace {
 
-constexpr std::array<std::pair<KeySource, std::string_view>, 3> kNames{{
+constexpr std::array<std::pair<KeySource, std::string_view>, 4> kNames{{
     {KeySource::SerialKey, "serial-key"},
     {KeySource::SerialPaddle, "serial-paddle"},
     {KeySource::Keyboard, "keyboard"},
+    {KeySource::SoundInput, "sound-input"},
 }};
 
 } // namespace

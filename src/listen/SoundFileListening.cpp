@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +22,11 @@ constexpr sf_count_t kReadFrames = 4096;
 // More channels than any sound file of keying holds; a header claiming
 // more is damaged.
 constexpr int kMostChannels = 64;
+// Rates a tone from 300 to 1500 Hz can be heard at, up to the highest any
+// recorder makes; a header outside them is damaged (and 1 Hz brought to the
+// working rate would make thousands of samples of each).
+constexpr int kLowestRate = 4000;
+constexpr int kHighestRate = 768000;
 
 struct CloseSound {
     void operator()(SNDFILE* sound) const { sf_close(sound); }
@@ -39,8 +45,15 @@ Heard ListenToSoundFile(const std::string& path, std::optional<double> toneHz,
         heard.reason = sf_strerror(nullptr);
         return heard;
     }
-    if (info.channels < 1 || info.channels > kMostChannels || info.samplerate < 1) {
-        heard.reason = "the file's header is damaged";
+    if (info.channels < 1 || info.channels > kMostChannels) {
+        heard.reason =
+            "the file's header is damaged (" + std::to_string(info.channels) + " channels)";
+        return heard;
+    }
+    if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+        heard.reason = "the sound's rate, " + std::to_string(info.samplerate) +
+                       " Hz, is not one a tone can be heard at (" + std::to_string(kLowestRate) +
+                       " to " + std::to_string(kHighestRate) + " Hz)";
         return heard;
     }
     Listener listener(info.samplerate, info.channels, toneHz);

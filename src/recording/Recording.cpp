@@ -30,6 +30,23 @@ std::error_code Recording::Start(const KeySetup& setup, int portNumber, bool mon
             return error;
         }
     }
+    if (setup.source == key::KeySource::SoundInput) {
+        // The tone is heard as it is; the log takes its edges as they are heard.
+        sidetone_.FollowKey(false);
+        sidetone_.Release();
+        soundKey_ = std::make_unique<SoundKey>(log_);
+        if (const std::error_code error = soundKey_->Start(setup.soundDevice)) {
+            soundKey_.reset();
+            running_ = false;
+            if (replacing)
+                timers_.releaseTightTiming();
+            return error;
+        }
+        running_ = true;
+        if (!replacing)
+            timers_.requestTightTiming();
+        return {};
+    }
     running_ = true;
     if (!replacing)
         timers_.requestTightTiming();
@@ -77,6 +94,8 @@ void Recording::RestartTimeBase() {
         watcher_->RestartTimeBase();
     if (keyer_)
         keyer_->RestartTimeBase();
+    if (soundKey_)
+        soundKey_->RestartTimeBase();
     keyboardBaseMs_.reset();
 }
 
@@ -123,6 +142,7 @@ void Recording::EndWatcher() {
     watcher_.reset();
     // A key the keyer holds down is let up in the log and its tone ends.
     keyer_.reset();
+    soundKey_.reset();
     keyboardBaseMs_.reset();
     keyboardDown_ = false;
 }

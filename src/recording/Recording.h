@@ -9,6 +9,7 @@
 #include "recording/KeySetup.h"
 #include "recording/KeyerRun.h"
 #include "recording/Sidetone.h"
+#include "recording/SoundKey.h"
 #include "timing/Timers.h"
 
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace recording {
 // log's listener. A straight key on the serial port (or a paddle's dit
 // contact, in the keyer's straight mode) is the key port and its watcher; a
 // paddle is the keyer (KeyerRun), which keys the log and the tones; the
-// keyboard is told of by the window, as its events come.
+// keyboard is told of by the window, as its events come; a sound input is
+// listened to (SoundKey), and its tone needs no sidetone: it is heard.
 //
 // Start, Stop, the monitor switch and the keyboard belong to one thread
 // (the window's); a serial key's changes reach the sidetone and then the
@@ -31,6 +33,10 @@ namespace recording {
 // the window; a keyer's reach the log's listener on the keyer's thread.
 class Recording final : private key::KeyChangeListener, private key::ContactListener {
 public:
+    // How long after its sound a sound input's edge reaches the log, at
+    // most now; 0 for every other source.
+    double SoundKeyLagSeconds() const { return soundKey_ ? soundKey_->LagSeconds() : 0; }
+
     // The contacts a keyer takes go to `contacts` (may be null).
     Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
               key::KeyChangeListener& log, ContactsTaken* contacts = nullptr);
@@ -87,6 +93,7 @@ private:
     bool monitor_ = false;
     std::unique_ptr<key::KeyWatcher> watcher_; // while a serial key records
     std::unique_ptr<KeyerRun> keyer_;          // while a keyer keys
+    std::unique_ptr<SoundKey> soundKey_;       // while a sound input records
     // The keyboard's straight key: its time base on the event clock.
     std::optional<std::uint32_t> keyboardBaseMs_;
     bool keyboardDown_ = false;

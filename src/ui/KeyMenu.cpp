@@ -5,19 +5,25 @@
 
 #include "ui/KeyerDialog.h"
 
+#include "audio/SoundInput.h"
+
 #include <QAction>
 #include <QActionGroup>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 
-constexpr std::array<const char*, 3> kSourceCaptions{
+constexpr std::array<const char*, 4> kSourceCaptions{
     "&Straight Key on the Serial Port",
     "&Paddle on the Serial Port",
     "Key&board or USB Key Adapter",
+    "Sound &Input",
 };
 constexpr std::array<const char*, 5> kModeCaptions{
     "Keyer: S&traight", "Keyer: Iambic &A", "Keyer: Iambic &B", "Keyer: &Ultimatic", "Keyer: B&ug",
@@ -43,10 +49,12 @@ KeyMenu::KeyMenu(QMenuBar& menuBar, QWidget& window, std::function<void()> chang
     }
     menu->addSeparator();
     keyerSettingsAction = menu->addAction(QStringLiteral("Keyer &Speed…"));
+    soundDeviceAction = menu->addAction(QStringLiteral("Sound Input &Device…"));
     Show(setup_);
     connect(sources_, &QActionGroup::triggered, this, [this] { Chosen(); });
     connect(modes_, &QActionGroup::triggered, this, [this] { Chosen(); });
     connect(keyerSettingsAction, &QAction::triggered, this, [this] { OpenKeyerDialog(); });
+    connect(soundDeviceAction, &QAction::triggered, this, [this] { ChooseSoundDevice(); });
 }
 
 void KeyMenu::Show(const recording::KeySetup& setup) {
@@ -74,6 +82,22 @@ void KeyMenu::EnableModes() {
     for (QAction* mode : modeActions)
         mode->setEnabled(paddles);
     keyerSettingsAction->setEnabled(paddles);
+}
+
+void KeyMenu::ChooseSoundDevice() {
+    QStringList names{QStringLiteral("(the default input)")};
+    for (const std::string& name : audio::SoundInput::DeviceNames())
+        names.push_back(QString::fromStdString(name));
+    const auto current = names.indexOf(QString::fromStdString(setup_.soundDevice));
+    bool chosen = false;
+    const QString name =
+        QInputDialog::getItem(&window_, QStringLiteral("Sound Input Device"),
+                              QStringLiteral("The input the tone is heard on:"), names,
+                              std::max<qsizetype>(0, current), false, &chosen);
+    if (!chosen)
+        return;
+    setup_.soundDevice = name == names.front() ? std::string() : name.toStdString();
+    changed_();
 }
 
 void KeyMenu::OpenKeyerDialog() {

@@ -21,7 +21,8 @@ namespace ui {
 class KeyerDialog;
 
 // The Key menu: which key a recording hears (a straight key or a paddle on
-// the serial port, or the keyboard and the USB adapters that act as one),
+// the serial port, the keyboard and the USB adapters that act as one, or a
+// keyed tone on a sound input, and which input),
 // the keyer's mode, and its speed, weighting and ratio in a dialog. Told to
 // the window through Changed as they are chosen.
 class KeyMenu final : public QObject {
@@ -35,12 +36,15 @@ public:
     // Opens the dialog of the keyer's speed, weighting and ratio (not
     // modal: the recording goes on).
     void OpenKeyerDialog();
+    // Asks which sound input a recording from one listens to.
+    void ChooseSoundDevice();
     KeyerDialog* Dialog() const { return dialog_; }
 
     QMenu* menu = nullptr;
-    std::array<QAction*, 3> sourceActions{}; // in the order of key::KeySource
+    std::array<QAction*, 4> sourceActions{}; // in the order of key::KeySource
     std::array<QAction*, 5> modeActions{};   // in the order of keyer::Mode
     QAction* keyerSettingsAction = nullptr;
+    QAction* soundDeviceAction = nullptr;
 
 private:
     void Chosen();

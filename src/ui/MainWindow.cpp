@@ -80,6 +80,7 @@ void MainWindow::ConnectCommands() {
     on(openLogAction, &QAction::triggered, &MainWindow::OpenLog);
     on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
     on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
+    on(importSoundAction, &QAction::triggered, &MainWindow::ImportSound);
     on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
     on(historyAction, &QAction::triggered, &MainWindow::ShowHistory);
     on(newDrillAction, &QAction::triggered, &MainWindow::NewDrill);

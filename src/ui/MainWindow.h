@@ -99,6 +99,7 @@ public:
     QAction* openLogAction = nullptr;
     QAction* saveLogAsAction = nullptr;
     QAction* exportSoundAction = nullptr;
+    QAction* importSoundAction = nullptr;
     QAction* analysisSeparator = nullptr;
     QAction* analysisAction = nullptr;
     QAction* historyAction = nullptr;
@@ -130,6 +131,7 @@ public:
     void OpenLog();
     void SaveLogAs();
     void ExportSound();
+    void ImportSound();
     // Shows the analysis window, made the first time; it follows the box.
     void ShowAnalysis();
     // The analysis window, once shown (owned by this window).
@@ -205,7 +207,8 @@ private:
     std::string DialogFolder() const;
     void RememberFolderOf(const std::string& path);
     bool MayReplaceLog();
-    void LoadIntoBox(const std::string& path, const std::string& text);
+    // Puts text into the box; false when a long one was cancelled (the box as it was).
+    bool LoadIntoBox(const std::string& path, const std::string& text);
 
     // Recording: ends the recording and the tone held.
     void StopRecording();

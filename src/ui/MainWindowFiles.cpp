@@ -7,6 +7,7 @@
 
 #include "background/BackgroundTask.h"
 #include "files/WholeFile.h"
+#include "listen/SoundFileListening.h"
 #include "log/LogFileText.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
@@ -29,6 +30,8 @@ namespace ui {
 namespace {
 
 constexpr const char* kLogFilters = "Keying logs (*.log *.txt);;All files (*)";
+constexpr const char* kSoundFilesToRead =
+    "Sound files (*.wav *.flac *.ogg *.oga *.mp3 *.aif *.aiff *.au);;All files (*)";
 
 // The sound formats this machine's sound-file library writes.
 std::string SoundFilters() {
@@ -126,7 +129,7 @@ void MainWindow::OpenLog() {
     LoadIntoBox(*path, *text);
 }
 
-void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
+bool MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     // The box takes about 3 µs a line: a long log goes in in steps, with the
     // window answering between them and a cancel that puts back what the
     // box held.
@@ -143,7 +146,7 @@ void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     if (stepEnds.size() == 1) {
         logText->setPlainText(QString::fromStdString(text));
         document->setModified(false);
-        return;
+        return true;
     }
     const QString before = logText->toPlainText();
     const bool modifiedBefore = document->isModified();
@@ -174,6 +177,61 @@ void MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     }
     document->setUndoRedoEnabled(true);
     logText->moveCursor(QTextCursor::Start);
+    return !cancelled;
+}
+
+void MainWindow::ImportSound() {
+    if (!MayReplaceLog())
+        return;
+    const auto path =
+        services_.fileDialogs.FileToOpen(this, "Import Sound", DialogFolder(), kSoundFilesToRead);
+    if (!path)
+        return;
+    RememberFolderOf(*path);
+    // The listening runs beside the GUI thread, which shows how far it is
+    // and takes the cancel; the box is not touched until it has finished.
+    QProgressDialog progress(QStringLiteral("Listening to %1…").arg(QString::fromStdString(*path)),
+                             QStringLiteral("Cancel"), 0, 1000, this);
+    ShowProgressOf(progress, QStringLiteral("Import Sound"));
+    background::BackgroundTask listener;
+    listening::Heard heard;
+    heard.outcome = listening::Heard::Outcome::Cancelled;
+    connect(&listener, &background::BackgroundTask::Progressed, &progress,
+            &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, &listener, &background::BackgroundTask::Cancel);
+    listener.Start(
+        [&](const background::TaskContext& task) -> background::BackgroundTask::Delivery {
+            auto result = std::make_shared<listening::Heard>(listening::ListenToSoundFile(
+                *path, std::nullopt, [&task](std::int64_t done, std::int64_t total) {
+                    task.Report(done, total);
+                    return !task.StopRequested();
+                }));
+            return [&heard, &progress, result] {
+                heard = std::move(*result);
+                progress.accept();
+            };
+        });
+    if (listener.Busy())
+        progress.exec();
+    // Closed by any other way than the end of the listening: it stops.
+    listener.Cancel();
+    listener.Finish();
+    switch (heard.outcome) {
+    case listening::Heard::Outcome::Heard:
+        // The box holds keying no log file has yet.
+        if (LoadIntoBox(*path, heard.log))
+            logText->document()->setModified(true);
+        return;
+    case listening::Heard::Outcome::NothingHeard:
+        services_.messageBoxes.Show(this,
+                                    "No keying heard in " + *path + " (" + heard.reason + ")");
+        return;
+    case listening::Heard::Outcome::Unreadable:
+        services_.messageBoxes.Show(this, "Unable to read " + *path + " (" + heard.reason + ")");
+        return;
+    case listening::Heard::Outcome::Cancelled:
+        return;
+    }
 }
 
 void MainWindow::SaveLogAs() {

@@ -68,6 +68,7 @@ void MainWindow::LoadKeySettings() {
     setup.keyer.wpm = read("wpm", setup.keyer.wpm, 1);
     setup.keyer.weightPct = read("weight", setup.keyer.weightPct, 1);
     setup.keyer.dahDitRatio = read("ratio10", setup.keyer.dahDitRatio, 10);
+    setup.soundDevice = settingsFile_->ReadString("key", "device", "");
     keyMenu_->Show(setup);
 }
 
@@ -86,6 +87,7 @@ void MainWindow::SaveKeySettings() {
         {"wpm", whole(setup.keyer.wpm)},
         {"weight", whole(setup.keyer.weightPct)},
         {"ratio10", whole(setup.keyer.dahDitRatio * 10)},
+        {"device", setup.soundDevice},
     };
     for (const auto& [name, value] : values) {
         if (const std::error_code error = settingsFile_->WriteString("key", name, value)) {

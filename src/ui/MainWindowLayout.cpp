@@ -131,6 +131,7 @@ void MainWindow::BuildMenu() {
     openLogAction = AddItem(logMenu, "&Open…", QKeySequence(Qt::CTRL | Qt::Key_O));
     saveLogAsAction = AddItem(logMenu, "&Save As…", QKeySequence(Qt::CTRL | Qt::Key_S));
     exportSoundAction = AddItem(logMenu, "&Export Sound…", QKeySequence());
+    importSoundAction = AddItem(logMenu, "&Import Sound…", QKeySequence());
     soundRateMenu_ = new SoundRateMenu(*logMenu);
     analysisSeparator = logMenu->addSeparator();
     analysisAction = AddItem(logMenu, "&Analysis", Qt::Key_F7);

@@ -79,7 +79,12 @@ void MainWindow::OpenPort() {
         journal_->Begin(std::move(start));
     }
     const std::error_code error = recording_.Start(setup, port, monitorCheck->isChecked());
-    recordingDevice_ = error ? std::string() : serial ? device : std::string("the keyboard");
+    const std::string soundInput =
+        "the sound input" + (setup.soundDevice.empty() ? "" : " " + setup.soundDevice);
+    recordingDevice_ = error                                        ? std::string()
+                       : serial                                     ? device
+                       : setup.source == key::KeySource::SoundInput ? soundInput
+                                                                    : std::string("the keyboard");
     ListenToKeyboard(!error && setup.source == key::KeySource::Keyboard);
     if (!error && setup.KeyerKeys())
         paddleKeying_ = analysisview::PaddleKeying{setup.keyer, {}, Lines().Count()};
@@ -95,7 +100,12 @@ void MainWindow::OpenPort() {
             ShowNotice(failureNotice_);
         return;
     }
-    if (error == key::KeyPortError::OpenFailed)
+    if (setup.source == key::KeySource::SoundInput)
+        services_.messageBoxes.ShowWithDetails(
+            this, OpenErrorText(error),
+            "Tried " + soundInput + ": " + error.message() +
+                ". Is there a sound input? Key > Sound Input Device… chooses one.");
+    else if (error == key::KeyPortError::OpenFailed)
         services_.messageBoxes.ShowWithDetails(
             this, OpenErrorText(error),
             OpenFailureDetails(device, recording_.OpenFailure(), SettingsFilePath()));

@@ -53,6 +53,10 @@ TEST_F(KeySourceTest, TheKeyMenuComesAfterTheOthersAndOffersModesOnlyForPaddles)
     Choose(key::KeySource::SerialPaddle, keyer::Mode::Ultimatic);
     EXPECT_TRUE(menu.modeActions[3]->isChecked());
     EXPECT_TRUE(menu.keyerSettingsAction->isEnabled());
+    // A sound input has no paddles either.
+    Choose(key::KeySource::SoundInput, keyer::Mode::Ultimatic);
+    EXPECT_EQ(window.KeySetup().source, key::KeySource::SoundInput);
+    EXPECT_FALSE(menu.modeActions[0]->isEnabled());
 }
 
 // Left Ctrl keys a straight key, timed by the events themselves; repeats
@@ -146,6 +150,14 @@ TEST_F(KeySourceTest, TheChoiceIsKeptInTheSettings) {
     EXPECT_EQ(again.KeySetup().keyer.mode, keyer::Mode::IambicA);
     EXPECT_EQ(again.KeySetup().keyer.wpm, 28);
     EXPECT_EQ(again.KeySetup().keyer.dahDitRatio, 3.5);
+    DestroyWindow();
+
+    // The sound input and the device it listens to.
+    Dir.Write("Tappolog.ini", "[key]\nsource=sound-input\ndevice=pulse\n");
+    ui::MainWindow& sound = CreateWindow();
+    EXPECT_EQ(sound.KeySetup().source, key::KeySource::SoundInput);
+    EXPECT_EQ(sound.KeySetup().soundDevice, "pulse");
+    EXPECT_TRUE(sound.KeyChoice()->sourceActions[3]->isChecked());
 }
 
 // A hand-edited [key] that names nothing known, or numbers out of range:

@@ -3,6 +3,8 @@
 
 #include "ui/MainWindowFixture.h"
 
+#include "log/TextLog.h"
+#include "render/RenderLog.h"
 #include "support/FileSizeCap.h"
 #include "ui/SoundRateMenu.h"
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -238,6 +241,47 @@ TEST_F(LogFilesTest, ExportWritesAtTheRateChosenWhichIsKeptInTheLogSection) {
         EXPECT_EQ(checked, 1);
         DestroyWindow();
     }
+}
+
+TEST_F(LogFilesTest, ImportSoundPutsTheKeyingHeardIntoTheBox) {
+    const std::string log = "0\t1\n180\t0\n240\t1\n300\t0\n360\t1\n540\t0\n1500\t1\n1560\t0\n";
+    ASSERT_FALSE(render::RenderLogToFile(keylog::TextLog(log), Dir.Path("keying.wav"), 44100));
+    CreateWindow();
+    const std::string before = BoxText();
+    // A file that is no sound, then one without a tone: said so, the box kept.
+    Dir.Write("notes.wav", "not a sound file");
+    Dialogs.FilesToOpen.push_back(Dir.Path("notes.wav"));
+    Window->importSoundAction->trigger();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].text.rfind("Unable to read " + Dir.Path("notes.wav") + " (", 0), 0u)
+        << Messages.Shown[0].text;
+    EXPECT_EQ(BoxText(), before);
+
+    Dialogs.FilesToOpen.push_back(Dir.Path("keying.wav"));
+    Window->importSoundAction->trigger();
+    EXPECT_EQ(Messages.Shown.size(), 1u);
+    // The sound's marks, as the renderer plays them in whole cycles of the
+    // tone: each line within a millisecond of the log's.
+    std::istringstream want(log), got(BoxText());
+    long wantMs = 0, gotMs = 0;
+    int wantState = 0, gotState = 0, lines = 0;
+    while (want >> wantMs >> wantState) {
+        ASSERT_TRUE(got >> gotMs >> gotState) << BoxText();
+        EXPECT_EQ(gotState, wantState);
+        EXPECT_NEAR(gotMs, wantMs, 1) << BoxText();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 8);
+    EXPECT_FALSE(got >> gotMs) << "no line more";
+    EXPECT_TRUE(Window->logText->document()->isModified()) << "no log file holds it yet";
+
+    // Changed and not saved: asked first, as Open asks; no, and nothing changes.
+    const std::string imported = BoxText();
+    Dialogs.Questions.clear();
+    Window->importSoundAction->trigger();
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0].kind, "confirm");
+    EXPECT_EQ(BoxText(), imported);
 }
 
 TEST_F(LogFilesTest, ExportRefusesASoundLongerThanTheLimitSayingHowLong) {
