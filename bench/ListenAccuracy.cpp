@@ -301,15 +301,24 @@ struct Edge {
     double seconds;
     bool down;
 };
+// The log's edges, its contact bounces taken out: a mark or a gap under
+// 5 ms, which the analysis merges too, and which no listener should keep.
 std::vector<Edge> TruthEdges(const std::string& log) {
+    constexpr double kBounceSeconds = 0.005;
     std::vector<Edge> edges;
     long ms = 0;
     int state = 0;
     const char* at = log.c_str();
     int consumed = 0;
     while (std::sscanf(at, "%ld\t%d\n%n", &ms, &state, &consumed) == 2) {
-        edges.push_back({double(ms) / 1000, state == 1});
         at += consumed;
+        const Edge edge{double(ms) / 1000, state == 1};
+        if (!edges.empty() && edge.seconds - edges.back().seconds < kBounceSeconds &&
+            edges.size() > 1) {
+            edges.pop_back();
+            continue;
+        }
+        edges.push_back(edge);
     }
     return edges;
 }
@@ -426,6 +435,7 @@ void HourOfSound(const std::string& log) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     const std::string_view setName = argc > 1 ? argv[1] : "report";
     bench::LoadedSet loaded;
     if (const int status =

@@ -17,24 +17,30 @@ namespace {
 // envelope near the threshold does not toggle the key.
 constexpr double kHysteresis = 0.15;
 // After an edge the envelope rises or falls over the detector's whole
-// span; then it stands at its new level.
-constexpr int kSettleSamples = ToneDetector::kAverages * ToneDetector::kAverageLength;
-// The new level is the mean of the envelope over the samples just settled.
-constexpr int kLevelSamples = ToneDetector::kAverageLength;
+// span; then it stands at its new level, taken as the mean of the
+// envelope over the last third of the span.
+constexpr int kLevelShareOfSpan = 3;
 // Followed at these speeds: the tone's level within tens of milliseconds
 // (a fade of 20 dB in a quarter second), the floor more slowly (it is noise).
 constexpr double kMarkFollow = 1.0 / (0.02 * kWorkRate);
 constexpr double kFloorFollow = 1.0 / (0.05 * kWorkRate);
-// While the key is up the tone's level is forgotten slowly (it may have
-// faded meanwhile), but never below this many times the floor: the
-// threshold stays out of the noise's own peaks.
-constexpr double kMarkForget = 1.0 / (1.0 * kWorkRate);
-constexpr double kLeastMarkOverFloor = 4;
+// While the key is up the tone's level is forgotten (it may be fading: 20
+// dB in a third of a second), but never below this many times the floor,
+// so the threshold stays above the noise's mean.
+constexpr double kMarkForget = 1.0 / (0.3 * kWorkRate);
+constexpr double kLeastMarkOverFloor = 3;
+// Nor below this share of the level the tone last settled at: a fade
+// deeper than 20 dB is not followed, and in the silence of a clean
+// recording the threshold stays far above the faint ringing a resampler
+// leaves before a tone.
+constexpr double kLeastMarkOfLast = 0.1;
 
 } // namespace
 
-EdgeSlicer::EdgeSlicer(double floor, double mark)
-    : floor_(floor), mark_(std::max(mark, floor * kLeastMarkOverFloor)) {}
+EdgeSlicer::EdgeSlicer(double floor, double mark, int spanSamples)
+    : floor_(floor), mark_(std::max(mark, floor * kLeastMarkOverFloor)), lastMark_(mark_),
+      settleSamples_(std::clamp(spanSamples, 1, int(std::size(history_)) / 3)),
+      levelSamples_(std::max(1, settleSamples_ / kLevelShareOfSpan)) {}
 
 double EdgeSlicer::History(std::int64_t sample) const {
     return history_[static_cast<std::size_t>(sample) % history_.size()];
@@ -64,10 +70,10 @@ void EdgeSlicer::Process(float envelope, std::vector<Edge>& edges) {
         if (pending_)
             Settle(edges, false);
         down_ = passedUp;
-        const double crossing = CrossingBefore(at_, at_ - kSettleSamples, half, down_)
+        const double crossing = CrossingBefore(at_, at_ - settleSamples_, half, down_)
                                     .value_or(static_cast<double>(at_));
         pending_ = Pending{down_, at_, crossing};
-    } else if (pending_ && at_ - pending_->takenAt >= kSettleSamples) {
+    } else if (pending_ && at_ - pending_->takenAt >= settleSamples_) {
         Settle(edges, true);
     } else if (!pending_) {
         FollowLevels(envelope);
@@ -79,15 +85,17 @@ void EdgeSlicer::Settle(std::vector<Edge>& edges, bool atNewLevel) {
     double crossing = pending_->crossing;
     if (atNewLevel) {
         double level = 0;
-        for (std::int64_t s = at_ - kLevelSamples + 1; s <= at_; ++s)
+        for (std::int64_t s = at_ - levelSamples_ + 1; s <= at_; ++s)
             level += History(s);
-        level /= kLevelSamples;
+        level /= levelSamples_;
         (pending_->down ? mark_ : floor_) = level;
+        if (pending_->down)
+            lastMark_ = level;
         mark_ = std::max(mark_, floor_ * kLeastMarkOverFloor);
         // Halfway between the level before the edge and the level after.
         const double half = 0.5 * (floor_ + mark_);
-        crossing = CrossingBefore(pending_->takenAt + kSettleSamples / 2,
-                                  pending_->takenAt - kSettleSamples, half, pending_->down)
+        crossing = CrossingBefore(pending_->takenAt + settleSamples_,
+                                  pending_->takenAt - settleSamples_, half, pending_->down)
                        .value_or(crossing);
     }
     edges.push_back({crossing, pending_->down});
@@ -109,7 +117,7 @@ void EdgeSlicer::FollowLevels(double envelope) {
     } else {
         floor_ += kFloorFollow * (envelope - floor_);
         mark_ += kMarkForget * (floor_ * kLeastMarkOverFloor - mark_);
-        mark_ = std::max(mark_, floor_ * kLeastMarkOverFloor);
+        mark_ = std::max({mark_, floor_ * kLeastMarkOverFloor, lastMark_ * kLeastMarkOfLast});
     }
 }
 

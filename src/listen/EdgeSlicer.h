@@ -28,8 +28,9 @@ struct Edge {
 // an element any length.
 class EdgeSlicer {
 public:
-    // Levels to start from, as the first seconds of the sound showed them.
-    EdgeSlicer(double floor, double mark);
+    // Levels to start from, as the first seconds of the sound showed them;
+    // spanSamples: how long the detector takes to rise or fall.
+    EdgeSlicer(double floor, double mark, int spanSamples);
 
     // The next envelope sample; an edge it completes is added to edges.
     void Process(float envelope, std::vector<Edge>& edges);
@@ -55,6 +56,8 @@ private:
                                          bool rising) const;
 
     double floor_, mark_;
+    double lastMark_; // the level the tone last settled at
+    int settleSamples_, levelSamples_;
     bool down_ = false;
     std::int64_t at_ = 0;
     std::optional<Pending> pending_;

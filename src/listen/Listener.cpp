@@ -39,9 +39,15 @@ constexpr double kSilence = 1.0 / 65536;
 constexpr std::size_t kResampleBlock = 1024;
 constexpr unsigned kResamplerDftLog2 = 8;
 
-// How far behind the latest sample an edge may still come: the slicer
-// settles over its span and times the edge up to a span before.
-constexpr double kEdgeLagSamples = 3.0 * ToneDetector::kAverages * ToneDetector::kAverageLength;
+// How far behind the latest sample an edge may still come, in the
+// detector's spans: the slicer settles over one and times the edge up to
+// one before.
+constexpr double kEdgeLagSpans = 3;
+// Under this ratio of the tone's level to the noise's mean (both as the
+// wider detector hears them), the narrower detector is used: the tone
+// stands less than 20 dB out of the noise (about 8 dB in a 500 Hz band),
+// where halving the noise heard counts for more than the sharper edges.
+constexpr double kNarrowBelowRatio = 10;
 
 double Percentile(std::vector<float> values, double fraction) {
     if (values.empty())
@@ -91,7 +97,9 @@ Listener::~Listener() {
 
 double Listener::LagSeconds() const {
     const double resampling = resampler_ != nullptr ? soxr_delay(resampler_) / kWorkRate : 0;
-    return (kEdgeLagSamples + glitches_.ShortestSamples() + ToneDetector::kDelaySamples) /
+    if (!detector_)
+        return kSearchSeconds + resampling;
+    return (EdgeLagSamples() + glitches_.ShortestSamples() + detector_->DelaySamples()) /
                kWorkRate +
            resampling;
 }
@@ -187,7 +195,7 @@ void Listener::Work(const float* frames, std::size_t count) {
     if (detector_) {
         for (std::size_t i = 0; i < count; ++i)
             Detect(Signal(frames + i * std::size_t(channels_)));
-        GiveOut(double(slicer_->Samples()) - kEdgeLagSamples);
+        GiveOut(double(slicer_->Samples()) - EdgeLagSamples());
         return;
     }
     Search(frames, count);
@@ -251,19 +259,27 @@ void Listener::Decide(std::size_t candidate, double hz) {
         signal.push_back(Signal(frame.data()));
     }
     held_.clear();
-    // The levels to start from, from the envelope of what was held.
-    ToneDetector survey(hz);
-    std::vector<float> envelope;
-    envelope.reserve(signal.size());
-    for (const float sample : signal)
-        envelope.push_back(survey.Process(sample));
-    const double floor = Percentile(envelope, kFloorPercentile);
-    const double mark = Percentile(envelope, kMarkPercentile);
-    detector_ = std::make_unique<ToneDetector>(hz);
-    slicer_ = std::make_unique<EdgeSlicer>(floor, mark);
+    // The levels to start from, from the envelope of what was held; under
+    // heavy noise, through the narrower detector.
+    double floor = 0, mark = 0;
+    int length = ToneDetector::kAverageLength;
+    for (const int tried : {ToneDetector::kAverageLength, ToneDetector::kNarrowAverageLength}) {
+        ToneDetector survey(hz, tried);
+        std::vector<float> envelope;
+        envelope.reserve(signal.size());
+        for (const float sample : signal)
+            envelope.push_back(survey.Process(sample));
+        floor = Percentile(envelope, kFloorPercentile);
+        mark = Percentile(envelope, kMarkPercentile);
+        length = tried;
+        if (mark >= kNarrowBelowRatio * floor)
+            break;
+    }
+    detector_ = std::make_unique<ToneDetector>(hz, length);
+    slicer_ = std::make_unique<EdgeSlicer>(floor, mark, detector_->SpanSamples());
     for (const float sample : signal)
         Detect(sample);
-    GiveOut(double(slicer_->Samples()) - kEdgeLagSamples);
+    GiveOut(double(slicer_->Samples()) - EdgeLagSamples());
 }
 
 void Listener::Detect(float sample) {
@@ -276,10 +292,14 @@ void Listener::Detect(float sample) {
     }
 }
 
+double Listener::EdgeLagSamples() const {
+    return kEdgeLagSpans * detector_->SpanSamples();
+}
+
 void Listener::GiveOut(double settledBefore) {
     glitches_.Flush(settledBefore, settled_);
     for (const Edge& edge : settled_) {
-        const double sample = double(droppedFrames_) + edge.sample - ToneDetector::kDelaySamples;
+        const double sample = double(droppedFrames_) + edge.sample - detector_->DelaySamples();
         out_.push_back({std::max(0.0, sample) / kWorkRate, edge.down});
     }
     settled_.clear();

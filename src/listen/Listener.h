@@ -73,6 +73,7 @@ private:
     void Detect(float sample);
     float Signal(const float* frame) const;
     void GiveOut(double settledBefore);
+    double EdgeLagSamples() const;
 
     int rate_, channels_;
     std::optional<double> toneHz_;

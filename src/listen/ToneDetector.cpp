@@ -19,14 +19,15 @@ constexpr int kFollowSamples = kWorkRate / 100;
 constexpr double kFollowGain = 0.25;
 } // namespace
 
-std::complex<double> ToneDetector::MovingAverage::Next(std::complex<double> value) {
+std::complex<double> ToneDetector::MovingAverage::Next(std::complex<double> value, int length) {
     sum += value - line[static_cast<std::size_t>(at)];
     line[static_cast<std::size_t>(at)] = value;
-    at = (at + 1) % kAverageLength;
-    return sum / double(kAverageLength);
+    at = (at + 1) % length;
+    return sum / double(length);
 }
 
-ToneDetector::ToneDetector(double hz) : startHz_(hz), hz_(hz) {}
+ToneDetector::ToneDetector(double hz, int averageLength)
+    : length_(std::clamp(averageLength, 1, kNarrowAverageLength)), startHz_(hz), hz_(hz) {}
 
 float ToneDetector::Process(float sample) {
     const double angle = 2 * std::numbers::pi * phase_;
@@ -35,7 +36,7 @@ float ToneDetector::Process(float sample) {
     phase_ += hz_ / kWorkRate;
     phase_ -= std::floor(phase_);
     for (MovingAverage& average : averages_)
-        baseband = average.Next(baseband);
+        baseband = average.Next(baseband, length_);
     // Twice the magnitude: the mixing halves the tone's amplitude.
     const auto envelope = static_cast<float>(2 * std::abs(baseband));
 

@@ -21,14 +21,21 @@ namespace listening {
 class ToneDetector {
 public:
     // Samples in each moving average: 5 ms, which passes a tone 20 Hz off
-    // with 0.4 dB lost and takes a tone 300 Hz away down by 40 dB.
+    // with 0.4 dB lost and takes a tone 300 Hz away down by 40 dB; under
+    // heavy noise twice that, which halves the noise heard and still
+    // keys 30 WPM (its 15 ms rise within a 40 ms dit).
     static constexpr int kAverageLength = 40;
+    static constexpr int kNarrowAverageLength = 80;
     static constexpr int kAverages = 3;
-    // The envelope lags the sound by this many samples.
-    static constexpr double kDelaySamples = kAverages * (kAverageLength - 1) / 2.0;
     static constexpr double kMostDriftHz = 60;
 
-    explicit ToneDetector(double hz);
+    explicit ToneDetector(double hz, int averageLength = kAverageLength);
+
+    int AverageLength() const { return length_; }
+    // The samples over which a rise or a fall of the tone spreads.
+    int SpanSamples() const { return kAverages * length_; }
+    // The envelope lags the sound by this many samples.
+    double DelaySamples() const { return kAverages * (length_ - 1) / 2.0; }
 
     // The envelope of the next sample.
     float Process(float sample);
@@ -39,12 +46,13 @@ public:
 
 private:
     struct MovingAverage {
-        std::array<std::complex<double>, kAverageLength> line{};
+        std::array<std::complex<double>, kNarrowAverageLength> line{};
         std::complex<double> sum{};
         int at = 0;
-        std::complex<double> Next(std::complex<double> value);
+        std::complex<double> Next(std::complex<double> value, int length);
     };
 
+    int length_;
     double startHz_, hz_;
     double phase_ = 0; // of the mixing oscillator, in turns
     std::array<MovingAverage, kAverages> averages_{};
