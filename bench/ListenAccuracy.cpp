@@ -13,7 +13,10 @@
 // (ours and the envelope's through our decoder, multimon-ng's its own) with
 // the text keyed.
 //
-//   bench_listen_accuracy [report|tuning] [TEXTS]
+//   bench_listen_accuracy [report|tuning] [TEXTS] [CONDITION]
+//
+// TEXTS: only the first so many texts; CONDITION: only the conditions whose
+// name begins with it ("noise 20").
 #include "ErrorRate.h"
 #include "Figures.h"
 #include "HandCorpus.h"
@@ -438,8 +441,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     const std::string_view setName = argc > 1 ? argv[1] : "report";
     bench::LoadedSet loaded;
-    if (const int status =
-            bench::LoadSet(setName, std::string(argv[0]) + " [tuning|report] [TEXTS]", loaded))
+    if (const int status = bench::LoadSet(
+            setName, std::string(argv[0]) + " [tuning|report] [TEXTS] [CONDITION]", loaded))
         return status;
     std::vector<std::string> texts = loaded.texts;
     if (argc > 2)
@@ -458,7 +461,10 @@ int main(int argc, char** argv) {
     std::printf("%-48s | %-44s | %-17s | %s\n", "", "ours: edges |error| p50 p95, missed, invented",
                 "fixed threshold", "CER: ours / fixed / multimon-ng");
     const double cpuBefore = ProcessCpuSeconds();
+    const std::string_view only = argc > 3 ? argv[3] : "";
     for (const Condition& condition : kConditions) {
+        if (!std::string_view(condition.name).starts_with(only))
+            continue;
         Tally tally;
         std::mt19937 random(
             std::uint32_t(bench::Mix(seed, 7, std::size_t(&condition - kConditions))));

@@ -25,10 +25,9 @@ constexpr int kLevelShareOfSpan = 3;
 constexpr double kMarkFollow = 1.0 / (0.02 * kWorkRate);
 constexpr double kFloorFollow = 1.0 / (0.05 * kWorkRate);
 // While the key is up the tone's level is forgotten (it may be fading: 20
-// dB in a third of a second), but never below this many times the floor,
-// so the threshold stays above the noise's mean.
+// dB in a third of a second), but never below leastMarkOverFloor times the
+// floor, so the threshold stays above the noise's mean.
 constexpr double kMarkForget = 1.0 / (0.3 * kWorkRate);
-constexpr double kLeastMarkOverFloor = 3;
 // Nor below this share of the level the tone last settled at: a fade
 // deeper than 20 dB is not followed, and in the silence of a clean
 // recording the threshold stays far above the faint ringing a resampler
@@ -37,8 +36,9 @@ constexpr double kLeastMarkOfLast = 0.1;
 
 } // namespace
 
-EdgeSlicer::EdgeSlicer(double floor, double mark, int spanSamples)
-    : floor_(floor), mark_(std::max(mark, floor * kLeastMarkOverFloor)), lastMark_(mark_),
+EdgeSlicer::EdgeSlicer(double floor, double mark, int spanSamples, double leastMarkOverFloor)
+    : leastMarkOverFloor_(leastMarkOverFloor), floor_(floor),
+      mark_(std::max(mark, floor * leastMarkOverFloor_)), lastMark_(mark_),
       settleSamples_(std::clamp(spanSamples, 1, int(std::size(history_)) / 3)),
       levelSamples_(std::max(1, settleSamples_ / kLevelShareOfSpan)) {}
 
@@ -91,7 +91,7 @@ void EdgeSlicer::Settle(std::vector<Edge>& edges, bool atNewLevel) {
         (pending_->down ? mark_ : floor_) = level;
         if (pending_->down)
             lastMark_ = level;
-        mark_ = std::max(mark_, floor_ * kLeastMarkOverFloor);
+        mark_ = std::max(mark_, floor_ * leastMarkOverFloor_);
         // Halfway between the level before the edge and the level after.
         const double half = 0.5 * (floor_ + mark_);
         crossing = CrossingBefore(pending_->takenAt + settleSamples_,
@@ -116,8 +116,8 @@ void EdgeSlicer::FollowLevels(double envelope) {
         mark_ += kMarkFollow * (envelope - mark_);
     } else {
         floor_ += kFloorFollow * (envelope - floor_);
-        mark_ += kMarkForget * (floor_ * kLeastMarkOverFloor - mark_);
-        mark_ = std::max({mark_, floor_ * kLeastMarkOverFloor, lastMark_ * kLeastMarkOfLast});
+        mark_ += kMarkForget * (floor_ * leastMarkOverFloor_ - mark_);
+        mark_ = std::max({mark_, floor_ * leastMarkOverFloor_, lastMark_ * kLeastMarkOfLast});
     }
 }
 

@@ -29,8 +29,9 @@ struct Edge {
 class EdgeSlicer {
 public:
     // Levels to start from, as the first seconds of the sound showed them;
-    // spanSamples: how long the detector takes to rise or fall.
-    EdgeSlicer(double floor, double mark, int spanSamples);
+    // spanSamples: how long the detector takes to rise or fall. The tone's
+    // level is never taken below leastMarkOverFloor times the noise floor.
+    EdgeSlicer(double floor, double mark, int spanSamples, double leastMarkOverFloor);
 
     // The next envelope sample; an edge it completes is added to edges.
     void Process(float envelope, std::vector<Edge>& edges);
@@ -55,6 +56,7 @@ private:
     std::optional<double> CrossingBefore(std::int64_t from, std::int64_t to, double level,
                                          bool rising) const;
 
+    double leastMarkOverFloor_;
     double floor_, mark_;
     double lastMark_; // the level the tone last settled at
     int settleSamples_, levelSamples_;

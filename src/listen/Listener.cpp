@@ -48,6 +48,12 @@ constexpr double kEdgeLagSpans = 3;
 // stands less than 20 dB out of the noise (about 8 dB in a 500 Hz band),
 // where halving the noise heard counts for more than the sharper edges.
 constexpr double kNarrowBelowRatio = 10;
+// The least the tone's level is taken to stand over the noise's mean: with
+// the wider detector (the tone well out of the noise) high enough that the
+// noise's own peaks never key; with the narrower one lower, or a tone
+// barely out of the noise would not key at all.
+constexpr double kLeastMarkOverFloor = 3.5;
+constexpr double kLeastMarkOverFloorInNoise = 3;
 
 double Percentile(std::vector<float> values, double fraction) {
     if (values.empty())
@@ -276,7 +282,9 @@ void Listener::Decide(std::size_t candidate, double hz) {
             break;
     }
     detector_ = std::make_unique<ToneDetector>(hz, length);
-    slicer_ = std::make_unique<EdgeSlicer>(floor, mark, detector_->SpanSamples());
+    slicer_ = std::make_unique<EdgeSlicer>(
+        floor, mark, detector_->SpanSamples(),
+        length == ToneDetector::kAverageLength ? kLeastMarkOverFloor : kLeastMarkOverFloorInNoise);
     for (const float sample : signal)
         Detect(sample);
     GiveOut(double(slicer_->Samples()) - EdgeLagSamples());
