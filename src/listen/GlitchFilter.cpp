@@ -25,27 +25,25 @@ constexpr double kShortestAtMost = 0.03 * kWorkRate;
 
 } // namespace
 
-double GlitchFilter::ShortestSamples() const {
-    double dit = kFirstDitSamples;
-    if (marks_.size() >= kMarksToLearn) {
-        // The dits: the shorter third of the marks (a dah-only stretch
-        // makes it longer, by at most a dah's three dits).
-        std::vector<double> sorted = marks_;
-        const auto third = sorted.begin() + std::ptrdiff_t(sorted.size() / 3);
-        std::nth_element(sorted.begin(), third, sorted.end());
-        dit = *third;
-    }
-    return std::clamp(kShortestOfADit * dit, kShortestEver, kShortestAtMost);
-}
+GlitchFilter::GlitchFilter()
+    : shortest_(std::clamp(kShortestOfADit * kFirstDitSamples, kShortestEver, kShortestAtMost)) {}
 
 void GlitchFilter::Learn(double markSamples) {
     marks_.push_back(markSamples);
     if (marks_.size() > kMarksKept)
         marks_.erase(marks_.begin());
+    if (marks_.size() < kMarksToLearn)
+        return;
+    // The dits: the shorter third of the marks (a dah-only stretch makes
+    // it longer, by at most a dah's three dits).
+    std::vector<double> sorted = marks_;
+    const auto third = sorted.begin() + std::ptrdiff_t(sorted.size() / 3);
+    std::nth_element(sorted.begin(), third, sorted.end());
+    shortest_ = std::clamp(kShortestOfADit * *third, kShortestEver, kShortestAtMost);
 }
 
 void GlitchFilter::Add(const Edge& edge) {
-    if (!held_.empty() && edge.sample - held_.back().sample < ShortestSamples()) {
+    if (!held_.empty() && edge.sample - held_.back().sample < shortest_) {
         // The mark or gap just ended is too short: neither edge happened.
         held_.pop_back();
         return;
@@ -59,7 +57,7 @@ void GlitchFilter::Flush(double settledBefore, std::vector<Edge>& out) {
     while (!held_.empty()) {
         const Edge first = held_.front();
         const double next = held_.size() > 1 ? held_[1].sample : settledBefore;
-        if (next - first.sample < ShortestSamples())
+        if (next - first.sample < shortest_)
             break;
         if (!first.down && !out.empty())
             Learn(first.sample - out.back().sample);

@@ -17,6 +17,8 @@ namespace listening {
 // out once no later edge can take them out.
 class GlitchFilter {
 public:
+    GlitchFilter();
+
     // Edges come in the order of their times, down and up by turns.
     void Add(const Edge& edge);
     // Gives out what can no longer change, no edge coming any more before
@@ -25,13 +27,15 @@ public:
     // The input has ended: everything held is given out.
     void Finish(std::vector<Edge>& out);
 
-    double ShortestSamples() const;
+    // The shortest mark or gap kept, in samples.
+    double ShortestSamples() const { return shortest_; }
 
 private:
     void Learn(double markSamples);
 
     std::deque<Edge> held_;
     std::vector<double> marks_; // the latest marks' lengths, oldest first
+    double shortest_;           // from them, once enough are heard
 };
 
 } // namespace listening

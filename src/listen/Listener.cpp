@@ -160,24 +160,13 @@ void Listener::Finish() {
     finished_ = true;
     if (!detector_) {
         // A short sound: the best tone heard at all.
-        std::size_t best = 0;
-        std::optional<ToneSearch::Found> found;
-        for (std::size_t i = 0; i < candidates_.size(); ++i) {
-            const auto heard = candidates_[i].search.Best();
-            if (heard && heard->toneBlocks >= kLeastBlocks && heard->share >= kLeastShare &&
-                (!found || heard->strength > found->strength)) {
-                found = heard;
-                best = i;
-            }
-        }
-        if (!found)
+        const std::optional<std::size_t> best = BestCandidate(kLeastBlocks);
+        if (!best)
             return;
-        Decide(best, toneHz_.value_or(found->hz));
+        Decide(*best);
     }
     slicer_->Finish(raw_);
-    for (const Edge& edge : raw_)
-        glitches_.Add(edge);
-    raw_.clear();
+    PassRawEdges();
     glitches_.Finish(settled_);
     GiveOut(std::numeric_limits<double>::infinity());
 }
@@ -188,19 +177,38 @@ std::vector<KeyEdge> Listener::TakeEdges() {
     return edges;
 }
 
-float Listener::Signal(const float* frame) const {
-    if (chosen_ < std::size_t(channels_) && candidates_.size() > 1)
-        return frame[chosen_];
+float Listener::SampleOf(const float* frame, std::size_t candidate) const {
+    // Candidate 0 is the mix; 1 and 2 the channels of a pair.
+    if (candidate > 0)
+        return frame[candidate - 1];
     float sum = 0;
     for (int c = 0; c < channels_; ++c)
         sum += frame[c];
     return sum / float(channels_);
 }
 
+std::optional<std::size_t> Listener::BestCandidate(int leastBlocks) const {
+    std::optional<std::size_t> best;
+    std::optional<ToneSearch::Found> found;
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        const auto heard = candidates_[k].search.Best();
+        if (heard && heard->toneBlocks >= leastBlocks && heard->share >= kLeastShare &&
+            (!found || heard->strength > found->strength)) {
+            found = heard;
+            best = k;
+        }
+    }
+    return best;
+}
+
+void Listener::Decide(std::size_t candidate) {
+    Decide(candidate, toneHz_.value_or(candidates_[candidate].search.Best()->hz));
+}
+
 void Listener::Work(const float* frames, std::size_t count) {
     if (detector_) {
         for (std::size_t i = 0; i < count; ++i)
-            Detect(Signal(frames + i * std::size_t(channels_)));
+            Detect(SampleOf(frames + i * std::size_t(channels_), chosen_));
         GiveOut(double(slicer_->Samples()) - EdgeLagSamples());
         return;
     }
@@ -212,32 +220,16 @@ void Listener::Search(const float* frames, std::size_t count) {
     for (std::size_t i = 0; i < count && !detector_; ++i) {
         const float* frame = frames + i * width;
         held_.insert(held_.end(), frame, frame + width);
-        for (std::size_t k = 0; k < candidates_.size(); ++k) {
-            // Candidates in the order: the mix, then each channel of a pair.
-            const float value = k == 0 ? [&] {
-                float sum = 0;
-                for (std::size_t c = 0; c < width; ++c)
-                    sum += frame[c];
-                return sum / float(width);
-            }()
-                                       : frame[k - 1];
-            candidates_[k].block.push_back(value);
-        }
+        for (std::size_t k = 0; k < candidates_.size(); ++k)
+            candidates_[k].block.push_back(SampleOf(frame, k));
         if (candidates_[0].block.size() < std::size_t(ToneSearch::kBlock))
             continue;
-        std::size_t best = 0;
-        std::optional<ToneSearch::Found> found;
-        for (std::size_t k = 0; k < candidates_.size(); ++k) {
-            candidates_[k].search.Add(candidates_[k].block.data());
-            candidates_[k].block.clear();
-            const auto heard = candidates_[k].search.Best();
-            if (heard && (!found || heard->strength > found->strength)) {
-                found = heard;
-                best = k;
-            }
+        for (Candidate& candidate : candidates_) {
+            candidate.search.Add(candidate.block.data());
+            candidate.block.clear();
         }
-        if (found && found->toneBlocks >= kConfidentBlocks && found->share >= kLeastShare) {
-            Decide(best, toneHz_.value_or(found->hz));
+        if (const std::optional<std::size_t> best = BestCandidate(kConfidentBlocks)) {
+            Decide(*best);
             // The rest of this call's frames are heard as they come.
             Work(frame + width, count - i - 1);
             return;
@@ -253,8 +245,7 @@ void Listener::Search(const float* frames, std::size_t count) {
 }
 
 void Listener::Decide(std::size_t candidate, double hz) {
-    // Candidate 0 is the mix; 1 and 2 the channels of a pair.
-    chosen_ = candidate == 0 ? std::size_t(channels_) : candidate - 1;
+    chosen_ = candidate;
     const auto width = std::size_t(channels_);
     std::vector<float> signal;
     signal.reserve(held_.size() / width);
@@ -262,7 +253,7 @@ void Listener::Decide(std::size_t candidate, double hz) {
     for (std::size_t i = 0; i + width <= held_.size(); i += width) {
         std::copy(held_.begin() + std::ptrdiff_t(i), held_.begin() + std::ptrdiff_t(i + width),
                   frame.begin());
-        signal.push_back(Signal(frame.data()));
+        signal.push_back(SampleOf(frame.data(), chosen_));
     }
     held_.clear();
     // The levels to start from, from the envelope of what was held; under
@@ -293,11 +284,13 @@ void Listener::Decide(std::size_t candidate, double hz) {
 void Listener::Detect(float sample) {
     detector_->Follow(slicer_->ToneClear());
     slicer_->Process(detector_->Process(sample), raw_);
-    if (!raw_.empty()) {
-        for (const Edge& edge : raw_)
-            glitches_.Add(edge);
-        raw_.clear();
-    }
+    PassRawEdges();
+}
+
+void Listener::PassRawEdges() {
+    for (const Edge& edge : raw_)
+        glitches_.Add(edge);
+    raw_.clear();
 }
 
 double Listener::EdgeLagSamples() const {

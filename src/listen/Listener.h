@@ -69,9 +69,16 @@ private:
     };
     void Work(const float* frames, std::size_t count);
     void Search(const float* frames, std::size_t count);
+    // The candidate with the tone, when one stood out in leastBlocks.
+    std::optional<std::size_t> BestCandidate(int leastBlocks) const;
+    // Listens to the candidate from now on, at its tone or the one given.
+    void Decide(std::size_t candidate);
     void Decide(std::size_t candidate, double hz);
     void Detect(float sample);
-    float Signal(const float* frame) const;
+    // Hands the slicer's edges to the glitch filter.
+    void PassRawEdges();
+    // A frame's sample of a candidate: 0 the mix, 1 and 2 a pair's channels.
+    float SampleOf(const float* frame, std::size_t candidate) const;
     void GiveOut(double settledBefore);
     double EdgeLagSamples() const;
 
@@ -88,7 +95,7 @@ private:
     std::int64_t droppedFrames_ = 0;
 
     // Once found.
-    std::size_t chosen_ = 0;
+    std::size_t chosen_ = 0; // the candidate listened to
     std::unique_ptr<ToneDetector> detector_;
     std::unique_ptr<EdgeSlicer> slicer_;
     GlitchFilter glitches_;

@@ -23,19 +23,9 @@ if ! command -v pulseaudio >/dev/null || ! command -v paplay >/dev/null; then
     echo "no PulseAudio here: skipped"
     exit 0
 fi
-runtime="$work/runtime"
-mkdir -p "$runtime"
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-export PULSE_SERVER="unix:$runtime/native"
-export HOME="$work"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=tappolog_null rate=48000 channels=1" \
-    --log-target=stderr 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/server.log")"
+source "$(dirname "$0")/private_sound_server.sh"
+use_private_sound_runtime "$work"
+start_private_sound_server "$work"
 pactl set-default-sink tappolog_null
 pactl set-default-source tappolog_null.monitor
 

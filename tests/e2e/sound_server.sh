@@ -25,12 +25,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-runtime="$work/runtime"
-mkdir -p "$runtime"
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-export PULSE_SERVER="unix:$runtime/native"
-export HOME="$work" # the server keeps its cookie and state here, not in the user's home
+source "$(dirname "$0")/private_sound_server.sh"
+use_private_sound_runtime "$work"
 
 # No server: no device, silence, no error, no hang.
 output=$(timeout 30 "$play" 100 2>&1) || fail "the player failed without a device: $output"
@@ -42,13 +38,7 @@ if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
     exit 0
 fi
 
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=tappolog_null rate=48000 channels=1" \
-    --log-target=stderr 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/server.log")"
+start_private_sound_server "$work"
 
 # One take: the monitor read from 2.5 s before the tone (the null sink holds
 # back its first seconds unless its monitor is read), the tone, its check.
