@@ -8,10 +8,13 @@
 //   comes after it, and is shown apart), over randomly
 //   timed presses of the in-process port's DSR line; each split where the
 //   key watcher reads the changed line;
-// - the same against the floor a minimal program sets, built on its own: a
-//   sine of its own that starts when a flag turns on and stops when it
-//   turns off, timed from the output time of its first buffer after the
-//   flip;
+// - the same against minimal programs built on their own (a sine of their
+//   own that starts when a flag turns on and stops when it turns off, timed
+//   from the output time of its first buffer after the flip): one whose
+//   thread waits for the same line and turns the flag to it, the serial
+//   sources' reference; a bare window whose key events turn it, the
+//   keyboard's; and the floor, the flag turned by the measuring thread
+//   itself, with no thread to wake;
 // - how late a plain sleep wakes meanwhile: on a virtual machine every
 //   thread hop may pay that, and the reference has none;
 // - processor time of the program idle, recording with the key still, and
@@ -24,6 +27,7 @@
 // a minimal program opens one (the device's rate and default low latency,
 // buffers left to PortAudio), after the program's is closed.
 #include "Figures.h"
+#include "ReferenceSidetone.h"
 #include "WindowBench.h"
 #include "audio/AudioOutput.h"
 #include "audio/PacedOutput.h"
@@ -38,8 +42,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
-
-#include <portaudio.h>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -49,8 +52,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <numbers>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <thread>
@@ -373,178 +374,11 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
     return result;
 }
 
-// The minimal program the sidetone is held against: a sine of its own, cut
-// from a table of whole cycles, that starts (at phase 0) with the first
-// buffer filled after a flag turns on and stops with the first buffer after
-// it turns off. The edge is the output time of that buffer's first frame.
-class GatedSine {
-public:
-    explicit GatedSine(int rate) {
-        // The fewest frames that hold whole cycles at this rate.
-        const int cycles = kToneHz / std::gcd(rate, kToneHz);
-        const int frames = rate / std::gcd(rate, kToneHz);
-        table_.resize(static_cast<std::size_t>(frames));
-        for (int i = 0; i < frames; ++i)
-            table_[static_cast<std::size_t>(i)] =
-                static_cast<float>(kLevel * std::sin(2 * std::numbers::pi * cycles * i / frames));
-    }
-
-    // Real-time safe.
-    void Fill(float* out, unsigned long frames, std::int64_t firstFrameNs) {
-        const bool on = On.load(std::memory_order_acquire);
-        if (on != sounding_) {
-            sounding_ = on;
-            phase_ = 0;
-            edgeNs_.store(firstFrameNs, std::memory_order_relaxed);
-            edges_.fetch_add(1, std::memory_order_release);
-        }
-        for (unsigned long i = 0; i < frames; ++i) {
-            out[i] = sounding_ ? table_[phase_] : 0.0f;
-            phase_ = phase_ + 1 == table_.size() ? 0 : phase_ + 1;
-        }
-        const auto count = static_cast<std::int64_t>(frames);
-        buffers_.fetch_add(1, std::memory_order_relaxed);
-        frames_.fetch_add(count, std::memory_order_relaxed);
-        if (count < smallest_.load(std::memory_order_relaxed))
-            smallest_.store(count, std::memory_order_relaxed);
-        if (count > largest_.load(std::memory_order_relaxed))
-            largest_.store(count, std::memory_order_relaxed);
-    }
-
-    // Edges taken, and the output time of the first buffer after the latest.
-    std::int64_t Edges() const {
-        return static_cast<std::int64_t>(edges_.load(std::memory_order_acquire));
-    }
-    std::int64_t EdgeNs() const { return edgeNs_.load(std::memory_order_relaxed); }
-    std::int64_t Frames() const { return frames_.load(std::memory_order_relaxed); }
-    std::int64_t Buffers() const { return buffers_.load(std::memory_order_relaxed); }
-    std::int64_t Smallest() const { return smallest_.load(std::memory_order_relaxed); }
-    std::int64_t Largest() const { return largest_.load(std::memory_order_relaxed); }
-
-    std::atomic<bool> On{false};
-
-private:
-    static constexpr int kToneHz = 800;
-    static constexpr double kLevel = 0.25;
-
-    std::vector<float> table_;
-    // The filling thread's own.
-    bool sounding_ = false;
-    std::size_t phase_ = 0;
-    std::atomic<std::uint64_t> edges_{0};
-    std::atomic<std::int64_t> edgeNs_{0};
-    std::atomic<std::int64_t> buffers_{0}, frames_{0};
-    std::atomic<std::int64_t> smallest_{INT64_MAX}, largest_{0};
-};
-
-// Without a card: a thread fills buffers of the paced output's length at
-// the paced output's rate, each stamped with its own scheduled time, as the
-// paced output stamps its periods. The floor a stream of that pace sets.
-class PacedReference {
-public:
-    PacedReference() : sine_(kPacedRate) {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~PacedReference() {
-        running_.store(false);
-        thread_.join();
-    }
-    PacedReference(const PacedReference&) = delete;
-    PacedReference& operator=(const PacedReference&) = delete;
-
-    GatedSine& Sine() { return sine_; }
-
-private:
-    void Run() {
-        std::vector<float> buffer(static_cast<std::size_t>(kPacedFrames));
-        const auto length =
-            std::chrono::nanoseconds(std::int64_t{kPacedFrames} * 1'000'000'000 / kPacedRate);
-        auto next = std::chrono::steady_clock::now();
-        while (running_.load()) {
-            std::this_thread::sleep_until(next);
-            const std::int64_t scheduled =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch())
-                    .count();
-            next += length;
-            sine_.Fill(buffer.data(), buffer.size(), scheduled);
-        }
-    }
-
-    GatedSine sine_;
-    std::atomic<bool> running_{true};
-    std::thread thread_;
-};
-
-// On the default device, a stream as a minimal program opens one: the
-// device's own rate and default low output latency, and buffers of
-// whatever size PortAudio finds best. Nothing of the program's own
-// settings: this is what the program is held against.
-class DeviceReference {
-public:
-    DeviceReference() = default;
-    ~DeviceReference() {
-        if (stream_ != nullptr) {
-            Pa_StopStream(stream_);
-            Pa_CloseStream(stream_);
-        }
-        if (initialised_)
-            Pa_Terminate();
-    }
-    DeviceReference(const DeviceReference&) = delete;
-    DeviceReference& operator=(const DeviceReference&) = delete;
-
-    bool Open() {
-        initialised_ = Pa_Initialize() == paNoError;
-        if (!initialised_)
-            return false;
-        const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-        if (device == paNoDevice)
-            return false;
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-        rate_ = info->defaultSampleRate;
-        suggestedLatency_ = info->defaultLowOutputLatency;
-        sine_ = std::make_unique<GatedSine>(static_cast<int>(rate_));
-        PaStreamParameters output{};
-        output.device = device;
-        output.channelCount = 1;
-        output.sampleFormat = paFloat32;
-        output.suggestedLatency = suggestedLatency_;
-        PaStream* stream = nullptr;
-        if (Pa_OpenStream(&stream, nullptr, &output, rate_, paFramesPerBufferUnspecified, paNoFlag,
-                          &DeviceReference::Callback, this) != paNoError)
-            return false;
-        stream_ = stream;
-        if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream_))
-            streamLatency_ = streamInfo->outputLatency;
-        return Pa_StartStream(stream_) == paNoError;
-    }
-
-    GatedSine& Sine() { return *sine_; }
-    double Rate() const { return rate_; }
-    double SuggestedLatency() const { return suggestedLatency_; }
-    double StreamLatency() const { return streamLatency_; }
-
-private:
-    // PortAudio's time of the buffer's first frame at the DAC, as a distance
-    // from its own now, laid onto the steady clock.
-    static int Callback(const void*, void* output, unsigned long frames,
-                        const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* self) {
-        auto* me = static_cast<DeviceReference*>(self);
-        double ahead = time->outputBufferDacTime - time->currentTime;
-        if (time->outputBufferDacTime == 0 || ahead < 0 || ahead > 1)
-            ahead = me->streamLatency_;
-        me->sine_->Fill(static_cast<float*>(output), frames,
-                        timing::SteadyNowNs() + static_cast<std::int64_t>(ahead * 1e9));
-        return paContinue;
-    }
-
-    bool initialised_ = false;
-    std::unique_ptr<GatedSine> sine_;
-    PaStream* stream_ = nullptr;
-    double rate_ = 0, suggestedLatency_ = 0, streamLatency_ = 0;
-};
-
-Latencies FlagFlips(GatedSine& tone, const std::vector<Press>& presses) {
+// Gates the reference's sine with each press: flip(on) makes the edge and
+// answers when it was made; the edge's time to the output time of the first
+// buffer after it.
+template <class Flip>
+Latencies GatePresses(reference::GatedSine& tone, const std::vector<Press>& presses, Flip flip) {
     Latencies result;
     for (const Press& press : presses) {
         // A stream whose callbacks have stopped takes no more flips.
@@ -552,8 +386,7 @@ Latencies FlagFlips(GatedSine& tone, const std::vector<Press>& presses) {
             break;
         ++result.presses;
         const std::int64_t before = tone.Edges();
-        const std::int64_t downNs = timing::SteadyNowNs();
-        tone.On.store(true, std::memory_order_release);
+        const std::int64_t downNs = flip(true);
         if (AwaitChange([&] { return tone.Edges(); }, before))
             result.down.push_back(Ms(tone.EdgeNs() - downNs));
         else
@@ -561,14 +394,86 @@ Latencies FlagFlips(GatedSine& tone, const std::vector<Press>& presses) {
         std::this_thread::sleep_for(press.hold);
 
         const std::int64_t beforeUp = tone.Edges();
-        const std::int64_t upNs = timing::SteadyNowNs();
-        tone.On.store(false, std::memory_order_release);
+        const std::int64_t upNs = flip(false);
         if (AwaitChange([&] { return tone.Edges(); }, beforeUp))
             result.up.push_back(Ms(tone.EdgeNs() - upNs));
         else
             ++result.missedUp;
         std::this_thread::sleep_for(press.gap);
     }
+    return result;
+}
+
+// The floor: the measuring thread turns the flag itself, so no thread waits
+// for anything between the edge and the stream.
+Latencies FlagFlips(reference::GatedSine& tone, const std::vector<Press>& presses) {
+    return GatePresses(tone, presses, [&](bool on) {
+        const std::int64_t atNs = timing::SteadyNowNs();
+        tone.On.store(on, std::memory_order_release);
+        return atNs;
+    });
+}
+
+// The minimal program a serial key's sidetone is held against: a thread of
+// its own waits for a change of the same line, through the same port, and
+// turns the flag to the level it reads then; nothing else between.
+Latencies LineFlips(reference::GatedSine& tone, testing_support::FakeSerialPorts& serial,
+                    const std::vector<Press>& presses) {
+    std::error_code why;
+    const std::unique_ptr<key::SerialLine> line = serial.Open(kPort, why);
+    if (!line || !line->ApplyLineSettings()) {
+        std::printf("the reference could not open the port: %s\n", why.message().c_str());
+        return {};
+    }
+    std::thread waiter([&] {
+        while (line->WaitLinesChange(key::kDsr))
+            tone.On.store(line->Dsr(), std::memory_order_release);
+    });
+    const Latencies result = GatePresses(tone, presses, [&](bool on) {
+        serial.AwaitChangesTaken(kPort);
+        const std::int64_t atNs = timing::SteadyNowNs();
+        serial.SetDsr(kPort, on);
+        return atNs;
+    });
+    line->Close(); // ends the wait
+    waiter.join();
+    return result;
+}
+
+// The minimal program the keyboard's sidetone is held against: a bare
+// window whose key events turn the flag, taken on the GUI thread as ours
+// are, and its events posted alike.
+class GateWindow final : public QWidget {
+public:
+    explicit GateWindow(reference::GatedSine& tone) : tone_(tone) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat())
+            tone_.On.store(true, std::memory_order_release);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat())
+            tone_.On.store(false, std::memory_order_release);
+    }
+
+private:
+    reference::GatedSine& tone_;
+};
+
+Latencies WindowFlips(reference::GatedSine& tone, WindowBench& bench,
+                      const std::vector<Press>& presses) {
+    GateWindow window(tone);
+    Latencies result;
+    DriveBesideTheWindow(bench, [&] {
+        result = GatePresses(tone, presses, [&](bool on) {
+            const std::int64_t atNs = timing::SteadyNowNs();
+            QCoreApplication::postEvent(
+                &window, new QKeyEvent(on ? QEvent::KeyPress : QEvent::KeyRelease,
+                                       Qt::Key_BracketLeft, Qt::NoModifier, QStringLiteral("[")));
+            return atNs;
+        });
+    });
     return result;
 }
 
@@ -602,6 +507,45 @@ void Report(const char* label, const std::vector<double>& ms, int missed) {
     if (missed > 0)
         std::printf("  (%d without a sample)", missed);
     std::printf("\n");
+}
+
+// The references of one run, all on one stream, one after the other.
+struct References {
+    Latencies line, window, floor;
+    std::vector<double> wake; // the machine's sleep lateness meanwhile
+};
+
+References RunReferences(reference::GatedSine& tone, WindowBench& bench,
+                         const std::vector<Press>& presses) {
+    WakeLateness machine;
+    References runs;
+    runs.line = LineFlips(tone, bench.Serial, presses);
+    runs.window = WindowFlips(tone, bench, presses);
+    runs.floor = FlagFlips(tone, presses);
+    runs.wake = machine.Stop();
+    return runs;
+}
+
+// Ours over the reference at the median and p99, key-down and, where ours
+// timed it, key-up.
+void Ratios(const char* label, const Latencies& ours, const Latencies& reference) {
+    const Quantiles down = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
+    std::printf("  %-28s key-down p50 %.2f, p99 %.2f", label, down.p50 / refDown.p50,
+                down.p99 / refDown.p99);
+    if (!ours.up.empty()) {
+        const Quantiles up = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
+        std::printf("; key-up p50 %.2f, p99 %.2f", up.p50 / refUp.p50, up.p99 / refUp.p99);
+    }
+    std::printf("\n");
+}
+
+// Our last sound after a key-up (the fade over, the upsampler's delay in)
+// against the reference's first silent sample.
+void LastSound(const char* label, const Latencies& ours, const Latencies& reference,
+               double filterMs) {
+    const Quantiles silent = QuantilesOf(ours.upSilent), refUp = QuantilesOf(reference.up);
+    std::printf("  %-28s last sound after the reference's: p50 %+.2f ms, p99 %+.2f ms\n", label,
+                silent.p50 + filterMs - refUp.p50, silent.p99 + filterMs - refUp.p99);
 }
 
 double PercentOfCore(double cpuSeconds, double seconds) {
@@ -800,19 +744,16 @@ int main(int argc, char** argv) {
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
 
-    Latencies reference;
-    std::vector<double> referenceWake;
+    References reference;
     if (device) {
-        DeviceReference stream;
+        reference::DeviceReference stream;
         if (!stream.Open()) {
             std::printf("the reference stream did not open\n");
             return 1;
         }
         Settle([&] { return stream.Sine().Frames(); },
                2 * static_cast<std::int64_t>(stream.Rate()));
-        WakeLateness machine;
-        reference = FlagFlips(stream.Sine(), presses);
-        referenceWake = machine.Stop();
+        reference = RunReferences(stream.Sine(), bench, presses);
         std::printf(
             "reference: a bare PortAudio stream of its own, %.0f Hz, suggested latency %.2f "
             "ms (the device's default low), reported %.2f ms; buffers left to PortAudio: "
@@ -823,60 +764,53 @@ int main(int argc, char** argv) {
             static_cast<double>(stream.Sine().Frames()) /
                 static_cast<double>(std::max<std::int64_t>(1, stream.Sine().Buffers())));
     } else {
-        PacedReference stream;
+        reference::PacedReference stream(kPacedRate, kPacedFrames);
         Settle([&] { return stream.Sine().Frames(); }, 2 * std::int64_t{kPacedRate});
-        WakeLateness machine;
-        reference = FlagFlips(stream.Sine(), presses);
-        referenceWake = machine.Stop();
+        reference = RunReferences(stream.Sine(), bench, presses);
         std::printf("reference: a bare sine on a thread of its own filling %d-frame buffers at %d "
                     "Hz, each stamped with its scheduled time, as the paced output paces ours\n",
                     kPacedFrames, kPacedRate);
     }
-    if (reference.presses < kPresses)
-        std::printf("  the reference stream stopped taking flips after %d presses\n",
-                    reference.presses);
-    Report("reference: flag on to first sine sample", reference.down, reference.missedDown);
-    Report("reference: flag off to first silent sample", reference.up, reference.missedUp);
-    Report("machine: 1-20 ms sleep lateness meanwhile", referenceWake, 0);
+    for (const Latencies* run : {&reference.line, &reference.window, &reference.floor})
+        if (run->presses < kPresses)
+            std::printf("  the reference stream stopped taking flips after %d presses\n",
+                        run->presses);
+    Report("reference, waiting for the line: edge to first sine sample", reference.line.down,
+           reference.line.missedDown);
+    Report("  edge to first silent sample", reference.line.up, reference.line.missedUp);
+    Report("reference, bare window: key event posted to first sine sample", reference.window.down,
+           reference.window.missedDown);
+    Report("  key event posted to first silent sample", reference.window.up,
+           reference.window.missedUp);
+    Report("floor, flag turned by the measuring thread: to first sine sample", reference.floor.down,
+           reference.floor.missedDown);
+    Report("  to first silent sample", reference.floor.up, reference.floor.missedUp);
+    Report("machine: 1-20 ms sleep lateness meanwhile", reference.wake, 0);
 
-    const Quantiles oursDown = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
-    const Quantiles oursUp = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
-    const Quantiles downOut = QuantilesOf(ours.downOut), upOut = QuantilesOf(ours.upOut);
-    std::printf("ours / reference:\n");
-    std::printf("  edge on:                key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
-                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
-                oursDown.p50 / refDown.p50, oursDown.p99 / refDown.p99, oursUp.p50 / refUp.p50,
-                oursUp.p99 / refUp.p99, oursUp.p99 - refUp.p99);
-    std::printf("  watcher's read on:      key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
-                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
-                downOut.p50 / refDown.p50, downOut.p99 / refDown.p99, upOut.p50 / refUp.p50,
-                upOut.p99 / refUp.p99, upOut.p99 - refUp.p99);
     const double filterMs = Ms(filterNs);
-    std::printf("  edge on, upsampler in:  key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
-                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
-                (oursDown.p50 + filterMs) / refDown.p50, (oursDown.p99 + filterMs) / refDown.p99,
-                (oursUp.p50 + filterMs) / refUp.p50, (oursUp.p99 + filterMs) / refUp.p99,
-                oursUp.p99 + filterMs - refUp.p99);
-    const Quantiles paddleDown = QuantilesOf(paddle.down);
-    std::printf("  paddle through the keyer: key-down p50 %.2f, p99 %.2f of the reference; "
-                "against the straight key p50 %.2f, p99 %.2f\n",
-                paddleDown.p50 / refDown.p50, paddleDown.p99 / refDown.p99,
-                paddleDown.p50 / oursDown.p50, paddleDown.p99 / oursDown.p99);
-    const Quantiles keyboardDown = QuantilesOf(keyboard.down);
-    const Quantiles keyboardUp = QuantilesOf(keyboard.up);
-    std::printf("  keyboard:               key-down p50 %.2f, p99 %.2f; key-up p50 %.2f, p99 "
-                "%.2f; key-up tail (p99 ours - p99 reference) %+.2f ms\n",
-                keyboardDown.p50 / refDown.p50, keyboardDown.p99 / refDown.p99,
-                keyboardUp.p50 / refUp.p50, keyboardUp.p99 / refUp.p99, keyboardUp.p99 - refUp.p99);
-    const Quantiles keyboardSilent = QuantilesOf(keyboard.upSilent);
-    std::printf("  keyboard's last sound (fade over, upsampler in): key-up p50 %+.2f ms, p99 "
-                "%+.2f ms\n",
-                keyboardSilent.p50 + filterMs - refUp.p50,
-                keyboardSilent.p99 + filterMs - refUp.p99);
-    const Quantiles oursSilent = QuantilesOf(ours.upSilent);
-    std::printf("  last sound (ours: fade over, upsampler in): key-up p50 %+.2f ms, p99 %+.2f "
-                "ms\n",
-                oursSilent.p50 + filterMs - refUp.p50, oursSilent.p99 + filterMs - refUp.p99);
+    std::printf("ours / reference (the serial sources against the program waiting for the line, "
+                "the keyboard against the bare window):\n");
+    Ratios("straight key", ours, reference.line);
+    LastSound("straight key", ours, reference.line, filterMs);
+    Ratios("paddle through the keyer", paddle, reference.line);
+    Ratios("keyboard", keyboard, reference.window);
+    LastSound("keyboard", keyboard, reference.window, filterMs);
+    const Quantiles oursDown = QuantilesOf(ours.down), paddleDown = QuantilesOf(paddle.down);
+    std::printf("  paddle against the straight key: key-down p50 %+.2f ms, p99 %+.2f ms\n",
+                paddleDown.p50 - oursDown.p50, paddleDown.p99 - oursDown.p99);
+    std::printf("ours / floor (no thread waits between the edge and the stream):\n");
+    Ratios("straight key", ours, reference.floor);
+    Latencies fromRead;
+    fromRead.down = ours.downOut;
+    fromRead.up = ours.upOut;
+    Ratios("  from the watcher's read", fromRead, reference.floor);
+    Ratios("paddle through the keyer", paddle, reference.floor);
+    Ratios("keyboard", keyboard, reference.floor);
+    std::printf("the same with the upsampler's %.2f ms in ours: ", filterMs);
+    const Quantiles floorDown = QuantilesOf(reference.floor.down);
+    std::printf("straight key key-down p50 %.2f, p99 %.2f\n",
+                (oursDown.p50 + filterMs) / floorDown.p50,
+                (oursDown.p99 + filterMs) / floorDown.p99);
 
     std::printf("mixer and upsampler alone (paced output, 48 kHz), %.0f s each:\n", spanSeconds);
     std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));
