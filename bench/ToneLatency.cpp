@@ -14,10 +14,7 @@
 //   thread waits for the same line and turns the flag to it, the serial
 //   sources' reference; a bare window whose key events turn it, the
 //   keyboard's; and the floor, the flag turned by the measuring thread
-//   itself, with no thread to wake. Their stream is open beside ours, and
-//   each source is pressed by turns with its references, press for press,
-//   so that both sides meet the sound server (and its stalls) in the same
-//   states rather than minutes apart;
+//   itself, with no thread to wake;
 // - how late a plain sleep wakes meanwhile: on a virtual machine every
 //   thread hop may pay that, and the floor has none;
 // - processor time of the program idle, recording with the key still, and
@@ -28,7 +25,7 @@
 // sound card) against a bare sine paced alike; "bench_tone_latency device"
 // on the real default output, the reference then a bare PortAudio stream as
 // a minimal program opens one (the device's rate and default low latency,
-// buffers left to PortAudio).
+// buffers left to PortAudio), after the program's is closed.
 #include "Figures.h"
 #include "ReferenceSidetone.h"
 #include "WindowBench.h"
@@ -54,7 +51,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -264,142 +260,130 @@ template <class Drive> void DriveBesideTheWindow(WindowBench& bench, Drive drive
     driver.join();
 }
 
-// One source's press, measured into its own figures: down, held for the
-// press's hold where the source times its key-up, and up. The gap after it
-// is the driver's. False once the source can take no more presses.
-using PressOnce = std::function<bool(const Press&)>;
-
-// Presses every source of a round by turns, press for press, each followed
-// by its gap, the first source moving on by one from press to press: ours
-// and the references then meet the sound server (and its stalls) in the
-// same states, not minutes apart.
-void ByTurns(WindowBench& bench, const std::vector<Press>& presses,
-             const std::vector<PressOnce>& sources) {
+// Presses the key of the window's recording, from a thread of its own while
+// the GUI thread runs the window's events. The key watcher reads the line
+// right after its wait returns and hands the change to the sidetone at
+// once: the read, stamped on the watcher's thread, splits the path into the
+// wake-up of the watcher and what follows.
+Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
+                           const std::vector<Press>& presses) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    testing_support::FakeSerialPorts& serial = bench.Serial;
+    const WatcherReads reads(serial);
+    Latencies result;
     DriveBesideTheWindow(bench, [&] {
-        for (std::size_t i = 0; i < presses.size(); ++i)
-            for (std::size_t turn = 0; turn < sources.size(); ++turn) {
-                if (!sources[(i + turn) % sources.size()](presses[i]))
-                    return;
-                std::this_thread::sleep_for(presses[i].gap);
-            }
+        for (const Press& press : presses) {
+            // A dead output refuses every tone: nothing more to measure.
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = timing::SteadyNowNs();
+            serial.SetDsr(kPort, true);
+            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
+            TakeDown(result, times, start, downNs, reads.After(downNs));
+            std::this_thread::sleep_for(press.hold);
+
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t releaseBefore = mixer.LatestRelease();
+            const std::int64_t upNs = timing::SteadyNowNs();
+            serial.SetDsr(kPort, false);
+            const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
+            TakeUp(result, times, mixer, release, upNs, reads.After(upNs));
+            std::this_thread::sleep_for(press.gap);
+        }
     });
+    return result;
 }
 
-// The straight key of the window's recording on the in-process port. The key
-// watcher reads the line right after its wait returns and hands the change
-// to the sidetone at once: the read, stamped on the watcher's thread, splits
-// the path into the wake-up of the watcher and what follows.
-PressOnce StraightKey(WindowBench& bench, const SampleTimes& times, const WatcherReads& reads,
-                      Latencies& result) {
-    return [&bench, &times, &reads, &result](const Press& press) {
-        audio::ToneScheduler& mixer = bench.Tones;
-        testing_support::FakeSerialPorts& serial = bench.Serial;
-        // A dead output refuses every tone: nothing more to measure.
-        if (mixer.IsShutDown())
-            return false;
-        ++result.presses;
-        serial.AwaitChangesTaken(kPort);
-        const std::int64_t startBefore = mixer.LatestStart();
-        const std::int64_t downNs = timing::SteadyNowNs();
-        serial.SetDsr(kPort, true);
-        const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-        TakeDown(result, times, start, downNs, reads.After(downNs));
-        std::this_thread::sleep_for(press.hold);
-
-        serial.AwaitChangesTaken(kPort);
-        const std::int64_t releaseBefore = mixer.LatestRelease();
-        const std::int64_t upNs = timing::SteadyNowNs();
-        serial.SetDsr(kPort, false);
-        const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
-        TakeUp(result, times, mixer, release, upNs, reads.After(upNs));
-        return true;
-    };
-}
-
-// The dit paddle on the same line, through the keyer (iambic A at 60 WPM, so
-// each press is one 20 ms dit, and the turns of the others between two
-// presses leave the keyer at rest long before the next): the edge to the
-// first attack sample of the element it starts. The key-up is the keyer's,
-// not the paddle's, and is not timed.
-PressOnce Paddle(WindowBench& bench, const SampleTimes& times, const WatcherReads& reads,
-                 Latencies& result) {
-    return [&bench, &times, &reads, &result](const Press&) {
-        audio::ToneScheduler& mixer = bench.Tones;
-        testing_support::FakeSerialPorts& serial = bench.Serial;
-        if (mixer.IsShutDown())
-            return false;
-        ++result.presses;
-        serial.AwaitChangesTaken(kPort);
-        const std::int64_t startBefore = mixer.LatestStart();
-        const std::int64_t downNs = timing::SteadyNowNs();
-        serial.SetDsr(kPort, true);
-        const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-        const auto read = reads.After(downNs);
-        serial.AwaitChangesTaken(kPort);
-        serial.SetDsr(kPort, false);
-        TakeDown(result, times, start, downNs, read);
-        return true;
-    };
+// The dit paddle on the same line, through the keyer (iambic A at 60 WPM,
+// so each press is one 20 ms dit and the keyer is at rest again long before
+// the next): the edge to the first attack sample of the element it starts.
+// The key-up is the keyer's, not the paddle's, and is not timed.
+Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
+                              const std::vector<Press>& presses) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    testing_support::FakeSerialPorts& serial = bench.Serial;
+    const WatcherReads reads(serial);
+    Latencies result;
+    DriveBesideTheWindow(bench, [&] {
+        for (const Press& press : presses) {
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
+            serial.AwaitChangesTaken(kPort);
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = timing::SteadyNowNs();
+            serial.SetDsr(kPort, true);
+            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
+            const auto read = reads.After(downNs);
+            serial.AwaitChangesTaken(kPort);
+            serial.SetDsr(kPort, false);
+            TakeDown(result, times, start, downNs, read);
+            // Long enough for the element and its space to end, and never a
+            // fixed span: a whole number of the output's periods would put
+            // the next press just after a render, every time.
+            std::this_thread::sleep_for(press.gap + 50ms);
+        }
+    });
+    return result;
 }
 
 // The keyboard's straight key (`[`), each press and release posted to the
-// window from another thread as the display server's events arrive: the post
-// to the first attack sample, and to the first sample of the fade and the
-// first after it. The GUI thread takes each event, so its wake-up is in these
-// figures; the display server's own delivery is not, nor in the reference's.
-class KeyboardPresses {
-public:
-    KeyboardPresses(WindowBench& bench, const SampleTimes& times, Latencies& result)
-        : bench_(bench), times_(times), result_(result) {
-        // A key event names the keyboard it came from, made on first use:
-        // made here, on the thread that owns the application, not on the
-        // driver's.
-        QInputDevice::primaryKeyboard();
-    }
-
-    bool operator()(const Press& press) {
-        audio::ToneScheduler& mixer = bench_.Tones;
-        if (mixer.IsShutDown())
-            return false;
-        ++result_.presses;
-        const std::int64_t startBefore = mixer.LatestStart();
-        const std::int64_t downNs = Post(QEvent::KeyPress);
-        TakeDown(result_, times_, AwaitChange([&] { return mixer.LatestStart(); }, startBefore),
-                 downNs);
-        std::this_thread::sleep_for(press.hold);
-
-        const std::int64_t releaseBefore = mixer.LatestRelease();
-        const std::int64_t upNs = Post(QEvent::KeyRelease);
-        TakeUp(result_, times_, mixer,
-               AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore), upNs);
-        return true;
-    }
-
-private:
-    std::int64_t Post(QEvent::Type type) {
+// window from another thread as the display server's events arrive: the
+// post to the first attack sample, and to the first sample of the fade and
+// the first after it. The GUI thread takes each event, so its wake-up is in
+// these figures; the display server's own delivery is not, nor in the
+// reference's.
+Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
+                                const std::vector<Press>& presses) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    QWidget* box = bench.Window().logText;
+    // A key event names the keyboard it came from, made on first use: made
+    // here, on the thread that owns the application, not on the driver's.
+    QInputDevice::primaryKeyboard();
+    const std::int64_t originNs = timing::SteadyNowNs();
+    auto post = [&](QEvent::Type type) {
         const std::int64_t atNs = timing::SteadyNowNs();
         auto* event =
             new QKeyEvent(type, Qt::Key_BracketLeft, Qt::NoModifier, 0, 0, 0, QStringLiteral("["));
-        event->setTimestamp(static_cast<quint64>((atNs - originNs_) / 1'000'000));
-        QCoreApplication::postEvent(bench_.Window().logText, event);
+        event->setTimestamp(static_cast<quint64>((atNs - originNs) / 1'000'000));
+        QCoreApplication::postEvent(box, event);
         return atNs;
-    }
+    };
+    Latencies result;
+    DriveBesideTheWindow(bench, [&] {
+        for (const Press& press : presses) {
+            if (mixer.IsShutDown())
+                break;
+            ++result.presses;
+            const std::int64_t startBefore = mixer.LatestStart();
+            const std::int64_t downNs = post(QEvent::KeyPress);
+            TakeDown(result, times, AwaitChange([&] { return mixer.LatestStart(); }, startBefore),
+                     downNs);
+            std::this_thread::sleep_for(press.hold);
 
-    WindowBench& bench_;
-    const SampleTimes& times_;
-    Latencies& result_;
-    const std::int64_t originNs_ = timing::SteadyNowNs();
-};
+            const std::int64_t releaseBefore = mixer.LatestRelease();
+            const std::int64_t upNs = post(QEvent::KeyRelease);
+            TakeUp(result, times, mixer,
+                   AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore), upNs);
+            std::this_thread::sleep_for(press.gap);
+        }
+    });
+    return result;
+}
 
-// A press of a reference: flip(on) makes the edge and answers when it was
-// made; the edge's time to the output time of the reference's first buffer
-// after it.
+// Gates the reference's sine with each press: flip(on) makes the edge and
+// answers when it was made; the edge's time to the output time of the first
+// buffer after it.
 template <class Flip>
-PressOnce GatePress(reference::GatedSine& tone, Latencies& result, Flip flip) {
-    return [&tone, &result, flip](const Press& press) {
+Latencies GatePresses(reference::GatedSine& tone, const std::vector<Press>& presses, Flip flip) {
+    Latencies result;
+    for (const Press& press : presses) {
         // A stream whose callbacks have stopped takes no more flips.
         if (result.missedDown + result.missedUp >= 3)
-            return false;
+            break;
         ++result.presses;
         const std::int64_t before = tone.Edges();
         const std::int64_t downNs = flip(true);
@@ -415,14 +399,15 @@ PressOnce GatePress(reference::GatedSine& tone, Latencies& result, Flip flip) {
             result.up.push_back(Ms(tone.EdgeNs() - upNs));
         else
             ++result.missedUp;
-        return true;
-    };
+        std::this_thread::sleep_for(press.gap);
+    }
+    return result;
 }
 
 // The floor: the measuring thread turns the flag itself, so no thread waits
 // for anything between the edge and the stream.
-PressOnce FlagPress(reference::GatedSine& tone, Latencies& result) {
-    return GatePress(tone, result, [&tone](bool on) {
+Latencies FlagFlips(reference::GatedSine& tone, const std::vector<Press>& presses) {
+    return GatePresses(tone, presses, [&](bool on) {
         const std::int64_t atNs = timing::SteadyNowNs();
         tone.On.store(on, std::memory_order_release);
         return atNs;
@@ -430,69 +415,37 @@ PressOnce FlagPress(reference::GatedSine& tone, Latencies& result) {
 }
 
 // The minimal program a serial key's sidetone is held against: a thread of
-// its own waits for a change of a line of a port of its own, as the key
-// watcher waits for ours, and turns the flag to the level it reads then;
-// nothing else between.
-class LineReference {
-public:
-    static constexpr int kReferencePort = kPort + 1;
-
-    LineReference(reference::GatedSine& tone, testing_support::FakeSerialPorts& serial)
-        : tone_(tone), serial_(serial) {
-        std::error_code why;
-        line_ = serial_.Open(kReferencePort, why);
-        if (!line_ || !line_->ApplyLineSettings()) {
-            std::printf("the reference could not open its port: %s\n", why.message().c_str());
-            line_.reset();
-            return;
-        }
-        waiter_ = std::thread([this] {
-            while (line_->WaitLinesChange(key::kDsr))
-                tone_.On.store(line_->Dsr(), std::memory_order_release);
-        });
-        serial_.AwaitWaiter(kReferencePort);
+// its own waits for a change of the same line, through the same port, and
+// turns the flag to the level it reads then; nothing else between.
+Latencies LineFlips(reference::GatedSine& tone, testing_support::FakeSerialPorts& serial,
+                    const std::vector<Press>& presses) {
+    std::error_code why;
+    const std::unique_ptr<key::SerialLine> line = serial.Open(kPort, why);
+    if (!line || !line->ApplyLineSettings()) {
+        std::printf("the reference could not open the port: %s\n", why.message().c_str());
+        return {};
     }
-    ~LineReference() {
-        if (line_)
-            line_->Close(); // ends the wait
-        if (waiter_.joinable())
-            waiter_.join();
-    }
-    LineReference(const LineReference&) = delete;
-    LineReference& operator=(const LineReference&) = delete;
+    std::thread waiter([&] {
+        while (line->WaitLinesChange(key::kDsr))
+            tone.On.store(line->Dsr(), std::memory_order_release);
+    });
+    const Latencies result = GatePresses(tone, presses, [&](bool on) {
+        serial.AwaitChangesTaken(kPort);
+        const std::int64_t atNs = timing::SteadyNowNs();
+        serial.SetDsr(kPort, on);
+        return atNs;
+    });
+    line->Close(); // ends the wait
+    waiter.join();
+    return result;
+}
 
-    PressOnce Presses(Latencies& result) {
-        return GatePress(tone_, result, [this](bool on) {
-            serial_.AwaitChangesTaken(kReferencePort);
-            const std::int64_t atNs = timing::SteadyNowNs();
-            serial_.SetDsr(kReferencePort, on);
-            return atNs;
-        });
-    }
-
-private:
-    reference::GatedSine& tone_;
-    testing_support::FakeSerialPorts& serial_;
-    std::unique_ptr<key::SerialLine> line_;
-    std::thread waiter_;
-};
-
-// The minimal program the keyboard's sidetone is held against: a bare window
-// whose key events turn the flag, taken on the GUI thread as ours are, its
-// events posted alike.
+// The minimal program the keyboard's sidetone is held against: a bare
+// window whose key events turn the flag, taken on the GUI thread as ours
+// are, and its events posted alike.
 class GateWindow final : public QWidget {
 public:
     explicit GateWindow(reference::GatedSine& tone) : tone_(tone) {}
-
-    PressOnce Presses(Latencies& result) {
-        return GatePress(tone_, result, [this](bool on) {
-            const std::int64_t atNs = timing::SteadyNowNs();
-            QCoreApplication::postEvent(
-                this, new QKeyEvent(on ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_BracketLeft,
-                                    Qt::NoModifier, QStringLiteral("[")));
-            return atNs;
-        });
-    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -507,6 +460,22 @@ protected:
 private:
     reference::GatedSine& tone_;
 };
+
+Latencies WindowFlips(reference::GatedSine& tone, WindowBench& bench,
+                      const std::vector<Press>& presses) {
+    GateWindow window(tone);
+    Latencies result;
+    DriveBesideTheWindow(bench, [&] {
+        result = GatePresses(tone, presses, [&](bool on) {
+            const std::int64_t atNs = timing::SteadyNowNs();
+            QCoreApplication::postEvent(
+                &window, new QKeyEvent(on ? QEvent::KeyPress : QEvent::KeyRelease,
+                                       Qt::Key_BracketLeft, Qt::NoModifier, QStringLiteral("[")));
+            return atNs;
+        });
+    });
+    return result;
+}
 
 // A new stream, through a sound server above all, may be held back a while
 // before it runs at its pace.
@@ -538,6 +507,23 @@ void Report(const char* label, const std::vector<double>& ms, int missed) {
     if (missed > 0)
         std::printf("  (%d without a sample)", missed);
     std::printf("\n");
+}
+
+// The references of one run, all on one stream, one after the other.
+struct References {
+    Latencies line, window, floor;
+    std::vector<double> wake; // the machine's sleep lateness meanwhile
+};
+
+References RunReferences(reference::GatedSine& tone, WindowBench& bench,
+                         const std::vector<Press>& presses) {
+    WakeLateness machine;
+    References runs;
+    runs.line = LineFlips(tone, bench.Serial, presses);
+    runs.window = WindowFlips(tone, bench, presses);
+    runs.floor = FlagFlips(tone, presses);
+    runs.wake = machine.Stop();
+    return runs;
 }
 
 // Ours over the reference at the median and p99, key-down and, where ours
@@ -699,46 +685,23 @@ int main(int argc, char** argv) {
     if (sounding != 1)
         std::printf("  (tones sounding while the key was held: %d)\n", sounding);
 
-    // The reference's stream opens beside ours and stays open through every
-    // round, so that both meet the sound server alike.
-    std::unique_ptr<reference::DeviceReference> deviceStream;
-    std::unique_ptr<reference::PacedReference> pacedStream;
-    reference::GatedSine* sine = nullptr;
-    if (device) {
-        deviceStream = std::make_unique<reference::DeviceReference>();
-        if (!deviceStream->Open()) {
-            std::printf("the reference stream did not open\n");
-            return 1;
-        }
-        sine = &deviceStream->Sine();
-        Settle([&] { return sine->Frames(); }, 2 * static_cast<std::int64_t>(deviceStream->Rate()));
-    } else {
-        pacedStream = std::make_unique<reference::PacedReference>(kPacedRate, kPacedFrames);
-        sine = &pacedStream->Sine();
-        Settle([&] { return sine->Frames(); }, 2 * std::int64_t{kPacedRate});
-    }
-
     const std::vector<Press> presses = RandomPresses();
     const std::uint64_t lateBefore = mixer.LateStarts();
     const std::uint64_t refusedBefore = mixer.RefusedTones();
-    WakeLateness machine;
+    WakeLateness oursMachine;
     const SampleTimes times(mixer, output->Times());
-    Latencies ours, paddle, keyboard, lineRef, paddleLineRef, windowRef, floorRef;
-    {
-        const WatcherReads reads(bench.Serial);
-        LineReference line(*sine, bench.Serial);
-        ByTurns(bench, presses,
-                {StraightKey(bench, times, reads, ours), line.Presses(lineRef),
-                 FlagPress(*sine, floorRef)});
-        window.closePortAction->trigger();
-        // The same presses on a paddle's dit contact, through the keyer.
-        window.KeyChoice()->Show(
-            {key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}});
-        window.openPortAction->trigger();
-        bench.Serial.AwaitWaiter(kPort);
-        ByTurns(bench, presses, {Paddle(bench, times, reads, paddle), line.Presses(paddleLineRef)});
-        window.closePortAction->trigger();
-    }
+    const Latencies ours = KeyThroughWindow(bench, times, presses);
+    const std::vector<double> oursWake = oursMachine.Stop();
+    const std::uint64_t late = mixer.LateStarts() - lateBefore;
+    const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
+    window.closePortAction->trigger();
+    // The same presses on a paddle's dit contact, through the keyer.
+    window.KeyChoice()->Show(
+        {key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}});
+    window.openPortAction->trigger();
+    bench.Serial.AwaitWaiter(kPort);
+    const Latencies paddle = PaddleThroughWindow(bench, times, presses);
+    window.closePortAction->trigger();
     // The same presses on the keyboard, with the window active as a user's is.
     window.KeyChoice()->Show({key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}});
     window.show();
@@ -747,23 +710,15 @@ int main(int argc, char** argv) {
     while (!window.isActiveWindow())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     window.openPortAction->trigger();
-    {
-        GateWindow gate(*sine);
-        ByTurns(bench, presses, {KeyboardPresses(bench, times, keyboard), gate.Presses(windowRef)});
-    }
+    const Latencies keyboard = KeyboardThroughWindow(bench, times, presses);
     window.closePortAction->trigger();
-    const std::vector<double> wake = machine.Stop();
-    const std::uint64_t late = mixer.LateStarts() - lateBefore;
-    const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
     while (mixer.HasWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const bool outputLost = !output->Running();
     output->Stop();
     output.reset();
 
-    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms, each source by turns with its "
-                "references on their own stream, open beside ours:\n",
-                kPresses);
+    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
     if (outputLost)
         std::printf("  our output was lost after %d presses\n", ours.presses);
     Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
@@ -785,62 +740,74 @@ int main(int argc, char** argv) {
     for (const Latencies* more : {&paddle, &keyboard})
         loopErrors.insert(loopErrors.end(), more->loopErrors.begin(), more->loopErrors.end());
     Report("our loop's time of those samples, minus the stream's", loopErrors, 0);
+    Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
     std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
                 static_cast<unsigned long long>(refused));
 
-    if (device)
+    References reference;
+    if (device) {
+        reference::DeviceReference stream;
+        if (!stream.Open()) {
+            std::printf("the reference stream did not open\n");
+            return 1;
+        }
+        Settle([&] { return stream.Sine().Frames(); },
+               2 * static_cast<std::int64_t>(stream.Rate()));
+        reference = RunReferences(stream.Sine(), bench, presses);
         std::printf(
             "reference: a bare PortAudio stream of its own, %.0f Hz, suggested latency %.2f "
             "ms (the device's default low), reported %.2f ms; buffers left to PortAudio: "
             "%lld to %lld frames, %.1f on average\n",
-            deviceStream->Rate(), deviceStream->SuggestedLatency() * 1e3,
-            deviceStream->StreamLatency() * 1e3, static_cast<long long>(sine->Smallest()),
-            static_cast<long long>(sine->Largest()),
-            static_cast<double>(sine->Frames()) /
-                static_cast<double>(std::max<std::int64_t>(1, sine->Buffers())));
-    else
+            stream.Rate(), stream.SuggestedLatency() * 1e3, stream.StreamLatency() * 1e3,
+            static_cast<long long>(stream.Sine().Smallest()),
+            static_cast<long long>(stream.Sine().Largest()),
+            static_cast<double>(stream.Sine().Frames()) /
+                static_cast<double>(std::max<std::int64_t>(1, stream.Sine().Buffers())));
+    } else {
+        reference::PacedReference stream(kPacedRate, kPacedFrames);
+        Settle([&] { return stream.Sine().Frames(); }, 2 * std::int64_t{kPacedRate});
+        reference = RunReferences(stream.Sine(), bench, presses);
         std::printf("reference: a bare sine on a thread of its own filling %d-frame buffers at %d "
                     "Hz, each stamped with its scheduled time, as the paced output paces ours\n",
                     kPacedFrames, kPacedRate);
-    for (const Latencies* run : {&lineRef, &paddleLineRef, &windowRef, &floorRef})
+    }
+    for (const Latencies* run : {&reference.line, &reference.window, &reference.floor})
         if (run->presses < kPresses)
             std::printf("  the reference stream stopped taking flips after %d presses\n",
                         run->presses);
-    Report("reference, waiting for a line (by the straight key): to first sine sample",
-           lineRef.down, lineRef.missedDown);
-    Report("  to first silent sample", lineRef.up, lineRef.missedUp);
-    Report("reference, waiting for a line (by the paddle): to first sine sample",
-           paddleLineRef.down, paddleLineRef.missedDown);
-    Report("reference, bare window: key event posted to first sine sample", windowRef.down,
-           windowRef.missedDown);
-    Report("  key event posted to first silent sample", windowRef.up, windowRef.missedUp);
-    Report("floor, flag turned by the measuring thread: to first sine sample", floorRef.down,
-           floorRef.missedDown);
-    Report("  to first silent sample", floorRef.up, floorRef.missedUp);
-    Report("machine: 1-20 ms sleep lateness meanwhile", wake, 0);
-    deviceStream.reset();
-    pacedStream.reset();
+    Report("reference, waiting for the line: edge to first sine sample", reference.line.down,
+           reference.line.missedDown);
+    Report("  edge to first silent sample", reference.line.up, reference.line.missedUp);
+    Report("reference, bare window: key event posted to first sine sample", reference.window.down,
+           reference.window.missedDown);
+    Report("  key event posted to first silent sample", reference.window.up,
+           reference.window.missedUp);
+    Report("floor, flag turned by the measuring thread: to first sine sample", reference.floor.down,
+           reference.floor.missedDown);
+    Report("  to first silent sample", reference.floor.up, reference.floor.missedUp);
+    Report("machine: 1-20 ms sleep lateness meanwhile", reference.wake, 0);
 
     const double filterMs = Ms(filterNs);
-    std::printf("ours / reference (each source against the minimal program pressed by turns with "
-                "it: the serial sources against the one waiting for a line, the keyboard against "
-                "the bare window):\n");
-    Ratios("straight key", ours, lineRef);
-    LastSound("straight key", ours, lineRef, filterMs);
-    Ratios("paddle through the keyer", paddle, paddleLineRef);
-    Ratios("keyboard", keyboard, windowRef);
-    LastSound("keyboard", keyboard, windowRef, filterMs);
+    std::printf("ours / reference (the serial sources against the program waiting for the line, "
+                "the keyboard against the bare window):\n");
+    Ratios("straight key", ours, reference.line);
+    LastSound("straight key", ours, reference.line, filterMs);
+    Ratios("paddle through the keyer", paddle, reference.line);
+    Ratios("keyboard", keyboard, reference.window);
+    LastSound("keyboard", keyboard, reference.window, filterMs);
     const Quantiles oursDown = QuantilesOf(ours.down), paddleDown = QuantilesOf(paddle.down);
     std::printf("  paddle against the straight key: key-down p50 %+.2f ms, p99 %+.2f ms\n",
                 paddleDown.p50 - oursDown.p50, paddleDown.p99 - oursDown.p99);
     std::printf("ours / floor (no thread waits between the edge and the stream):\n");
-    Ratios("straight key", ours, floorRef);
+    Ratios("straight key", ours, reference.floor);
     Latencies fromRead;
     fromRead.down = ours.downOut;
     fromRead.up = ours.upOut;
-    Ratios("  from the watcher's read", fromRead, floorRef);
+    Ratios("  from the watcher's read", fromRead, reference.floor);
+    Ratios("paddle through the keyer", paddle, reference.floor);
+    Ratios("keyboard", keyboard, reference.floor);
     std::printf("the same with the upsampler's %.2f ms in ours: ", filterMs);
-    const Quantiles floorDown = QuantilesOf(floorRef.down);
+    const Quantiles floorDown = QuantilesOf(reference.floor.down);
     std::printf("straight key key-down p50 %.2f, p99 %.2f\n",
                 (oursDown.p50 + filterMs) / floorDown.p50,
                 (oursDown.p99 + filterMs) / floorDown.p99);
