@@ -6,6 +6,7 @@
 #include "cli/InputFile.h"
 #include "cli/NumberOption.h"
 #include "cli/Output.h"
+#include "cli/StopOnSignals.h"
 #include "files/WholeFile.h"
 #include "listen/SoundFileListening.h"
 
@@ -51,8 +52,14 @@ int RunListen(const ListenRequest& request) {
         std::cout << heard.log;
         return FinishOutput(0);
     }
+    // Until now a signal ends the tool at once with nothing to remove; while
+    // the log is written it waits for the whole file, never leaving a part.
+    const StopOnSignals stopOnSignals;
     if (const std::error_code error = files::ReplaceWholeFile(request.output, heard.log))
         return Fail(2, "cannot write " + request.output + ": " + error.message());
+    if (const int signal = StopOnSignals::Signal())
+        return Fail(128 + signal, std::string("stopped by ") + StopOnSignals::NameOf(signal) +
+                                      " once " + request.output + " was written whole");
     return 0;
 }
 

@@ -6,77 +6,19 @@
 #include "cli/InputFile.h"
 #include "cli/NumberOption.h"
 #include "cli/Output.h"
+#include "cli/StopOnSignals.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 
 #include <CLI/CLI.hpp>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
-#include <signal.h>
 
 namespace cli {
 
 namespace {
-
-// The signal that asked the rendering to stop; 0 while none has. A
-// handler may touch nothing but a lock-free atomic.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void AskToStop(int signal) {
-    stopSignal.store(signal, std::memory_order_relaxed);
-}
-
-// The signals that ask a program to end: Ctrl-C, kill, a closed terminal.
-struct Stopping {
-    int signal;
-    const char* name;
-};
-constexpr Stopping kStoppingSignals[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-
-// While it lives, those signals only ask the rendering to stop, so that it
-// removes its unfinished file, which ending at once would leave behind
-// (hours of sound come to gigabytes). A signal the caller had ignored (as
-// nohup does) stays ignored; the handlers before are put back at the end.
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        stopSignal.store(0);
-        struct sigaction action {};
-        action.sa_handler = AskToStop;
-        sigemptyset(&action.sa_mask);
-        // The file's writes go on after the handler and are not cut short.
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(kStoppingSignals); ++i) {
-            ::sigaction(kStoppingSignals[i].signal, nullptr, &previous_[i]);
-            const bool ignored =
-                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN;
-            if (!ignored)
-                ::sigaction(kStoppingSignals[i].signal, &action, nullptr);
-        }
-    }
-    ~StopOnSignals() {
-        for (std::size_t i = 0; i < std::size(kStoppingSignals); ++i)
-            ::sigaction(kStoppingSignals[i].signal, &previous_[i], nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-private:
-    struct sigaction previous_[std::size(kStoppingSignals)]{};
-};
-
-const char* NameOf(int signal) {
-    for (const Stopping& stopping : kStoppingSignals)
-        if (stopping.signal == signal)
-            return stopping.name;
-    return "a signal";
-}
 
 // A number of hours a person may ask for: a finite one above 0.
 const CLI::Validator kHours(
@@ -145,12 +87,13 @@ int RunRender(const RenderRequest& request) {
         const StopOnSignals stopOnSignals;
         error = render::RenderLogToFile(
             log, request.output, request.rate,
-            [](std::int64_t, std::int64_t) { return stopSignal.load() == 0; }, request.maxHours);
+            [](std::int64_t, std::int64_t) { return StopOnSignals::Signal() == 0; },
+            request.maxHours);
     }
     if (error == render::RenderError::Cancelled) {
-        const int signal = stopSignal.load();
-        return Fail(128 + signal, std::string("stopped by ") + NameOf(signal) + "; " +
-                                      request.output + " was not written");
+        const int signal = StopOnSignals::Signal();
+        return Fail(128 + signal, std::string("stopped by ") + StopOnSignals::NameOf(signal) +
+                                      "; " + request.output + " was not written");
     }
     if (error)
         return Refused(request, error, plan);

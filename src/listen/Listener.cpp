@@ -201,10 +201,6 @@ std::optional<std::size_t> Listener::BestCandidate(int leastBlocks) const {
     return best;
 }
 
-void Listener::Decide(std::size_t candidate) {
-    Decide(candidate, toneHz_.value_or(candidates_[candidate].search.Best()->hz));
-}
-
 void Listener::Work(const float* frames, std::size_t count) {
     if (detector_) {
         for (std::size_t i = 0; i < count; ++i)
@@ -244,7 +240,8 @@ void Listener::Search(const float* frames, std::size_t count) {
     }
 }
 
-void Listener::Decide(std::size_t candidate, double hz) {
+void Listener::Decide(std::size_t candidate) {
+    const double hz = toneHz_.value_or(candidates_[candidate].search.Best()->hz);
     chosen_ = candidate;
     const auto width = std::size_t(channels_);
     std::vector<float> signal;

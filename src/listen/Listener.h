@@ -73,7 +73,6 @@ private:
     std::optional<std::size_t> BestCandidate(int leastBlocks) const;
     // Listens to the candidate from now on, at its tone or the one given.
     void Decide(std::size_t candidate);
-    void Decide(std::size_t candidate, double hz);
     void Detect(float sample);
     // Hands the slicer's edges to the glitch filter.
     void PassRawEdges();
