@@ -12,6 +12,7 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,7 +31,7 @@ namespace reference {
 // it turns off. The edge is the output time of that buffer's first frame.
 class GatedSine {
 public:
-    explicit GatedSine(int rate) {
+    explicit GatedSine(int rate) : rate_(rate) {
         // The fewest frames that hold whole cycles at this rate.
         const int cycles = kToneHz / std::gcd(rate, kToneHz);
         const int frames = rate / std::gcd(rate, kToneHz);
@@ -42,13 +43,21 @@ public:
 
     // Real-time safe.
     void Fill(float* out, unsigned long frames, std::int64_t firstFrameNs) {
+        const std::int64_t jump =
+            previousFrameNs_ == 0
+                ? 0
+                : firstFrameNs - previousFrameNs_ - previousFrames_ * 1'000'000'000 / rate_;
         const bool on = On.load(std::memory_order_acquire);
         if (on != sounding_) {
             sounding_ = on;
             phase_ = 0;
             edgeNs_.store(firstFrameNs, std::memory_order_relaxed);
+            edgeJumpNs_.store(std::max(jump, previousJump_), std::memory_order_relaxed);
             edges_.fetch_add(1, std::memory_order_release);
         }
+        previousJump_ = jump;
+        previousFrameNs_ = firstFrameNs;
+        previousFrames_ = static_cast<std::int64_t>(frames);
         for (unsigned long i = 0; i < frames; ++i) {
             out[i] = sounding_ ? table_[phase_] : 0.0f;
             phase_ = phase_ + 1 == table_.size() ? 0 : phase_ + 1;
@@ -67,6 +76,10 @@ public:
         return static_cast<std::int64_t>(edges_.load(std::memory_order_acquire));
     }
     std::int64_t EdgeNs() const { return edgeNs_.load(std::memory_order_relaxed); }
+    // How far the stream's time jumped, beyond the frames of the buffer
+    // before, into the buffer that took the latest edge or the one before
+    // it: a sound server that stalled there held that edge back.
+    std::int64_t EdgeJumpNs() const { return edgeJumpNs_.load(std::memory_order_relaxed); }
     std::int64_t Frames() const { return frames_.load(std::memory_order_relaxed); }
     std::int64_t Buffers() const { return buffers_.load(std::memory_order_relaxed); }
     std::int64_t Smallest() const { return smallest_.load(std::memory_order_relaxed); }
@@ -78,12 +91,14 @@ private:
     static constexpr int kToneHz = 800;
     static constexpr double kLevel = 0.25;
 
+    const std::int64_t rate_;
     std::vector<float> table_;
     // The filling thread's own.
     bool sounding_ = false;
     std::size_t phase_ = 0;
+    std::int64_t previousFrameNs_ = 0, previousFrames_ = 0, previousJump_ = 0;
     std::atomic<std::uint64_t> edges_{0};
-    std::atomic<std::int64_t> edgeNs_{0};
+    std::atomic<std::int64_t> edgeNs_{0}, edgeJumpNs_{0};
     std::atomic<std::int64_t> buffers_{0}, frames_{0};
     std::atomic<std::int64_t> smallest_{INT64_MAX}, largest_{0};
 };

@@ -25,7 +25,11 @@
 // sound card) against a bare sine paced alike; "bench_tone_latency device"
 // on the real default output, the reference then a bare PortAudio stream as
 // a minimal program opens one (the device's rate and default low latency,
-// buffers left to PortAudio), after the program's is closed.
+// buffers left to PortAudio). Ours and the references take the presses by
+// turns, a block at a time, each stream open alone; a press that a stall of
+// the sound server caught (the stream's own time jumping far beyond its
+// buffers) is counted apart and left out of the p99 held against the
+// reference.
 #include "Figures.h"
 #include "ReferenceSidetone.h"
 #include "WindowBench.h"
@@ -54,6 +58,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -63,6 +68,10 @@ using namespace std::chrono_literals;
 
 constexpr int kPort = 1;
 constexpr int kPresses = 300;
+// Ours and the references take turns a block of presses at a time: short
+// enough that both meet the sound server over the same minutes, long
+// enough that opening a stream (about 2.5 s to settle) is a small share.
+constexpr std::size_t kBlockPresses = 50;
 constexpr auto kEdgeTimeout = 2s;
 constexpr auto kCpuSpan = 10s;
 
@@ -94,17 +103,57 @@ std::vector<Press> RandomPresses() {
     return presses;
 }
 
+// A jump of a stream's own time this far beyond its buffers is the sound
+// server stalling: ten times either program's whole path, and far below
+// the stalls of about 1.9 s a private PulseAudio shows now and then.
+constexpr auto kStall = 100ms;
+
+// One kind of edge's latencies (ms), and which of them a stall of the sound
+// server caught: those say nothing of either program and are kept apart.
+struct Edges {
+    std::vector<double> all, steady;
+    int missed = 0;
+
+    void Add(double ms, std::int64_t jumpNs) {
+        all.push_back(ms);
+        if (jumpNs < std::chrono::nanoseconds(kStall).count())
+            steady.push_back(ms);
+    }
+    int Stalled() const { return static_cast<int>(all.size() - steady.size()); }
+    void Append(const Edges& more) {
+        all.insert(all.end(), more.all.begin(), more.all.end());
+        steady.insert(steady.end(), more.steady.begin(), more.steady.end());
+        missed += more.missed;
+    }
+};
+
+void Append(std::vector<double>& into, const std::vector<double>& more) {
+    into.insert(into.end(), more.begin(), more.end());
+}
+
 struct Latencies {
-    std::vector<double> down, up; // ms
-    int missedDown = 0, missedUp = 0;
+    Edges down, up;
     // Ours only, split where the key watcher reads the changed line.
     std::vector<double> downHandled, downOut, upHandled, upOut;
     // Ours only: key-up to the first sample after the fade, the tone's last
     // sound.
-    std::vector<double> upSilent;
+    Edges upSilent;
     // The loop's time of each measured sample minus the stream's.
     std::vector<double> loopErrors;
     int presses = 0;
+
+    void Append(const Latencies& more) {
+        down.Append(more.down);
+        up.Append(more.up);
+        upSilent.Append(more.upSilent);
+        for (auto [into, from] : {std::pair{&downHandled, &more.downHandled},
+                                  {&downOut, &more.downOut},
+                                  {&upHandled, &more.upHandled},
+                                  {&upOut, &more.upOut},
+                                  {&loopErrors, &more.loopErrors}})
+            ::Append(*into, *from);
+        presses += more.presses;
+    }
 };
 
 // When a mix sample leaves the output: by the stream's own time of the
@@ -126,6 +175,24 @@ public:
         if (loopErrors != nullptr)
             loopErrors->push_back(Ms(loopNs - streamNs));
         return streamNs;
+    }
+
+    // How far the stream's time jumped, beyond the samples between them,
+    // into the buffer holding `sample` or the one before it: a sound server
+    // that stalled there held back whatever that buffer carries.
+    std::int64_t JumpInto(std::int64_t sample) const {
+        std::int64_t largest = 0;
+        auto buffer = buffers_ != nullptr ? buffers_->Holding(sample) : std::nullopt;
+        for (int step = 0; step < 2 && buffer; ++step) {
+            const auto before = buffers_->Holding(buffer->firstSample - 1);
+            if (!before)
+                break;
+            largest = std::max(largest, buffer->streamNs - before->streamNs -
+                                            (buffer->firstSample - before->firstSample) *
+                                                audio::ToneScheduler::kNsPerSample);
+            buffer = before;
+        }
+        return largest;
     }
 
 private:
@@ -218,11 +285,11 @@ private:
 void TakeDown(Latencies& result, const SampleTimes& times, std::optional<std::int64_t> start,
               std::int64_t edgeNs, std::optional<std::int64_t> read = std::nullopt) {
     if (!start) {
-        ++result.missedDown;
+        ++result.down.missed;
         return;
     }
     const std::int64_t outNs = times.Of(*start, &result.loopErrors);
-    result.down.push_back(Ms(outNs - edgeNs));
+    result.down.Add(Ms(outNs - edgeNs), times.JumpInto(*start));
     if (read) {
         result.downHandled.push_back(Ms(*read - edgeNs));
         result.downOut.push_back(Ms(outNs - *read));
@@ -236,12 +303,14 @@ void TakeUp(Latencies& result, const SampleTimes& times, const audio::ToneSchedu
             std::optional<std::int64_t> release, std::int64_t edgeNs,
             std::optional<std::int64_t> read = std::nullopt) {
     if (!release || !AwaitChange([&] { return mixer.RenderedSamples() > *release ? 1 : 0; }, 0)) {
-        ++result.missedUp;
+        ++result.up.missed;
         return;
     }
     const std::int64_t outNs = times.Of(*release, &result.loopErrors);
-    result.up.push_back(Ms(outNs - edgeNs));
-    result.upSilent.push_back(Ms(times.Of(*release + audio::ToneScheduler::kFadeSamples) - edgeNs));
+    const std::int64_t jumpNs = times.JumpInto(*release);
+    result.up.Add(Ms(outNs - edgeNs), jumpNs);
+    const std::int64_t silent = *release + audio::ToneScheduler::kFadeSamples;
+    result.upSilent.Add(Ms(times.Of(silent) - edgeNs), std::max(jumpNs, times.JumpInto(silent)));
     if (read) {
         result.upHandled.push_back(Ms(*read - edgeNs));
         result.upOut.push_back(Ms(outNs - *read));
@@ -266,7 +335,7 @@ template <class Drive> void DriveBesideTheWindow(WindowBench& bench, Drive drive
 // once: the read, stamped on the watcher's thread, splits the path into the
 // wake-up of the watcher and what follows.
 Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
-                           const std::vector<Press>& presses) {
+                           std::span<const Press> presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
@@ -302,7 +371,7 @@ Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
 // the next): the edge to the first attack sample of the element it starts.
 // The key-up is the keyer's, not the paddle's, and is not timed.
 Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
-                              const std::vector<Press>& presses) {
+                              std::span<const Press> presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     testing_support::FakeSerialPorts& serial = bench.Serial;
     const WatcherReads reads(serial);
@@ -337,7 +406,7 @@ Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
 // these figures; the display server's own delivery is not, nor in the
 // reference's.
 Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
-                                const std::vector<Press>& presses) {
+                                std::span<const Press> presses) {
     audio::ToneScheduler& mixer = bench.Tones;
     QWidget* box = bench.Window().logText;
     // A key event names the keyboard it came from, made on first use: made
@@ -378,27 +447,24 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
 // answers when it was made; the edge's time to the output time of the first
 // buffer after it.
 template <class Flip>
-Latencies GatePresses(reference::GatedSine& tone, const std::vector<Press>& presses, Flip flip) {
+Latencies GatePresses(reference::GatedSine& tone, std::span<const Press> presses, Flip flip) {
     Latencies result;
     for (const Press& press : presses) {
         // A stream whose callbacks have stopped takes no more flips.
-        if (result.missedDown + result.missedUp >= 3)
+        if (result.down.missed + result.up.missed >= 3)
             break;
         ++result.presses;
-        const std::int64_t before = tone.Edges();
-        const std::int64_t downNs = flip(true);
-        if (AwaitChange([&] { return tone.Edges(); }, before))
-            result.down.push_back(Ms(tone.EdgeNs() - downNs));
-        else
-            ++result.missedDown;
+        auto take = [&](Edges& edges, bool on) {
+            const std::int64_t before = tone.Edges();
+            const std::int64_t atNs = flip(on);
+            if (AwaitChange([&] { return tone.Edges(); }, before))
+                edges.Add(Ms(tone.EdgeNs() - atNs), tone.EdgeJumpNs());
+            else
+                ++edges.missed;
+        };
+        take(result.down, true);
         std::this_thread::sleep_for(press.hold);
-
-        const std::int64_t beforeUp = tone.Edges();
-        const std::int64_t upNs = flip(false);
-        if (AwaitChange([&] { return tone.Edges(); }, beforeUp))
-            result.up.push_back(Ms(tone.EdgeNs() - upNs));
-        else
-            ++result.missedUp;
+        take(result.up, false);
         std::this_thread::sleep_for(press.gap);
     }
     return result;
@@ -406,7 +472,7 @@ Latencies GatePresses(reference::GatedSine& tone, const std::vector<Press>& pres
 
 // The floor: the measuring thread turns the flag itself, so no thread waits
 // for anything between the edge and the stream.
-Latencies FlagFlips(reference::GatedSine& tone, const std::vector<Press>& presses) {
+Latencies FlagFlips(reference::GatedSine& tone, std::span<const Press> presses) {
     return GatePresses(tone, presses, [&](bool on) {
         const std::int64_t atNs = timing::SteadyNowNs();
         tone.On.store(on, std::memory_order_release);
@@ -418,7 +484,7 @@ Latencies FlagFlips(reference::GatedSine& tone, const std::vector<Press>& presse
 // its own waits for a change of the same line, through the same port, and
 // turns the flag to the level it reads then; nothing else between.
 Latencies LineFlips(reference::GatedSine& tone, testing_support::FakeSerialPorts& serial,
-                    const std::vector<Press>& presses) {
+                    std::span<const Press> presses) {
     std::error_code why;
     const std::unique_ptr<key::SerialLine> line = serial.Open(kPort, why);
     if (!line || !line->ApplyLineSettings()) {
@@ -462,7 +528,7 @@ private:
 };
 
 Latencies WindowFlips(reference::GatedSine& tone, WindowBench& bench,
-                      const std::vector<Press>& presses) {
+                      std::span<const Press> presses) {
     GateWindow window(tone);
     Latencies result;
     DriveBesideTheWindow(bench, [&] {
@@ -500,7 +566,7 @@ Quantiles QuantilesOf(std::vector<double> ms) {
     return {at(0.5), at(0.99), ms.back(), ms.front()};
 }
 
-void Report(const char* label, const std::vector<double>& ms, int missed) {
+void Report(const char* label, const std::vector<double>& ms, int missed = 0) {
     const Quantiles q = QuantilesOf(ms);
     std::printf("  %-44s n=%zu  p50=%6.2f  p99=%6.2f  max=%6.2f  min=%6.2f ms", label, ms.size(),
                 q.p50, q.p99, q.max, q.min);
@@ -509,14 +575,30 @@ void Report(const char* label, const std::vector<double>& ms, int missed) {
     std::printf("\n");
 }
 
-// The references of one run, all on one stream, one after the other.
+// Over every edge, and where a stall of the server caught some, how many
+// and the p99 over the rest.
+void Report(const char* label, const Edges& edges) {
+    Report(label, edges.all, edges.missed);
+    if (edges.Stalled() > 0)
+        std::printf("  %-44s %d caught by a stall of the server; without them p99=%6.2f ms\n", "",
+                    edges.Stalled(), QuantilesOf(edges.steady).p99);
+}
+
+// The references, all on one stream, one after the other.
 struct References {
     Latencies line, window, floor;
     std::vector<double> wake; // the machine's sleep lateness meanwhile
+
+    void Append(const References& more) {
+        line.Append(more.line);
+        window.Append(more.window);
+        floor.Append(more.floor);
+        ::Append(wake, more.wake);
+    }
 };
 
 References RunReferences(reference::GatedSine& tone, WindowBench& bench,
-                         const std::vector<Press>& presses) {
+                         std::span<const Press> presses) {
     WakeLateness machine;
     References runs;
     runs.line = LineFlips(tone, bench.Serial, presses);
@@ -526,15 +608,21 @@ References RunReferences(reference::GatedSine& tone, WindowBench& bench,
     return runs;
 }
 
-// Ours over the reference at the median and p99, key-down and, where ours
-// timed it, key-up.
+// Ours over the reference at the median of every edge and at the p99 of
+// those no stall of the server caught (how many it caught on each side
+// beside), key-down and, where ours timed it, key-up.
 void Ratios(const char* label, const Latencies& ours, const Latencies& reference) {
-    const Quantiles down = QuantilesOf(ours.down), refDown = QuantilesOf(reference.down);
-    std::printf("  %-28s key-down p50 %.2f, p99 %.2f", label, down.p50 / refDown.p50,
-                down.p99 / refDown.p99);
-    if (!ours.up.empty()) {
-        const Quantiles up = QuantilesOf(ours.up), refUp = QuantilesOf(reference.up);
-        std::printf("; key-up p50 %.2f, p99 %.2f", up.p50 / refUp.p50, up.p99 / refUp.p99);
+    auto ratio = [](const Edges& mine, const Edges& theirs) {
+        std::printf("p50 %.2f, p99 %.2f", QuantilesOf(mine.all).p50 / QuantilesOf(theirs.all).p50,
+                    QuantilesOf(mine.steady).p99 / QuantilesOf(theirs.steady).p99);
+        if (mine.Stalled() + theirs.Stalled() > 0)
+            std::printf(" (stalled: %d and %d)", mine.Stalled(), theirs.Stalled());
+    };
+    std::printf("  %-28s key-down ", label);
+    ratio(ours.down, reference.down);
+    if (!ours.up.all.empty()) {
+        std::printf("; key-up ");
+        ratio(ours.up, reference.up);
     }
     std::printf("\n");
 }
@@ -543,9 +631,10 @@ void Ratios(const char* label, const Latencies& ours, const Latencies& reference
 // against the reference's first silent sample.
 void LastSound(const char* label, const Latencies& ours, const Latencies& reference,
                double filterMs) {
-    const Quantiles silent = QuantilesOf(ours.upSilent), refUp = QuantilesOf(reference.up);
+    const double p50 = QuantilesOf(ours.upSilent.all).p50 - QuantilesOf(reference.up.all).p50;
+    const double p99 = QuantilesOf(ours.upSilent.steady).p99 - QuantilesOf(reference.up.steady).p99;
     std::printf("  %-28s last sound after the reference's: p50 %+.2f ms, p99 %+.2f ms\n", label,
-                silent.p50 + filterMs - refUp.p50, silent.p99 + filterMs - refUp.p99);
+                p50 + filterMs, p99 + filterMs);
 }
 
 double PercentOfCore(double cpuSeconds, double seconds) {
@@ -604,6 +693,97 @@ double MixerShare(int held) {
     return share;
 }
 
+// Our three sources, each over the same presses, on an output opened for
+// them alone; added to what earlier blocks measured.
+struct Ours {
+    Latencies straight, paddle, keyboard;
+    std::vector<double> wake; // the machine's sleep lateness meanwhile
+    std::uint64_t late = 0, refused = 0;
+    bool lost = false;
+};
+
+void RunOurs(WindowBench& bench, const audio::AudioOutput& output, std::span<const Press> presses,
+             Ours& into) {
+    audio::ToneScheduler& mixer = bench.Tones;
+    ui::MainWindow& window = bench.Window();
+    const std::uint64_t lateBefore = mixer.LateStarts();
+    const std::uint64_t refusedBefore = mixer.RefusedTones();
+    WakeLateness machine;
+    const SampleTimes times(mixer, output.Times());
+    auto record = [&](const recording::KeySetup& setup, auto measure, Latencies& result) {
+        window.KeyChoice()->Show(setup);
+        window.openPortAction->trigger();
+        if (setup.source != key::KeySource::Keyboard)
+            bench.Serial.AwaitWaiter(kPort);
+        result.Append(measure(bench, times, presses));
+        window.closePortAction->trigger();
+    };
+    record({key::KeySource::SerialKey, {.mode = keyer::Mode::Straight}}, KeyThroughWindow,
+           into.straight);
+    // The dit paddle through the keyer at 60 WPM: each press one 20 ms dit.
+    record({key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}},
+           PaddleThroughWindow, into.paddle);
+    record({key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}}, KeyboardThroughWindow,
+           into.keyboard);
+    while (mixer.HasWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Append(into.wake, machine.Stop());
+    into.late += mixer.LateStarts() - lateBefore;
+    into.refused += mixer.RefusedTones() - refusedBefore;
+    into.lost = into.lost || !output.Running();
+}
+
+// Our output as the program opens it, or the paced stand-in.
+std::unique_ptr<audio::AudioOutput> OpenOurs(bool device, audio::ToneScheduler& mixer) {
+    if (device)
+        return audio::OpenDefaultOutput(mixer);
+    return std::make_unique<audio::PacedOutput>(mixer, kPacedRate / audio::ToneScheduler::kRate,
+                                                kPacedFrames);
+}
+
+// Once the output runs: the mix clock ran on the steady clock before it.
+void SettleOurs(audio::ToneScheduler& mixer) {
+    const std::int64_t renderedAtOpen = mixer.RenderedSamples();
+    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; },
+           2 * audio::ToneScheduler::kRate);
+}
+
+// What the reference's streams were, over every block.
+struct ReferenceStreams {
+    double rate = 0, suggested = 0, reported = 0;
+    std::int64_t smallest = INT64_MAX, largest = 0, frames = 0, buffers = 0;
+
+    void Add(const reference::GatedSine& sine) {
+        smallest = std::min(smallest, sine.Smallest());
+        largest = std::max(largest, sine.Largest());
+        frames += sine.Frames();
+        buffers += sine.Buffers();
+    }
+};
+
+// The references over the same presses, on a stream opened for them alone.
+bool RunReference(bool device, WindowBench& bench, std::span<const Press> presses, References& into,
+                  ReferenceStreams& streams) {
+    auto run = [&](reference::GatedSine& sine, double rate) {
+        Settle([&] { return sine.Frames(); }, 2 * static_cast<std::int64_t>(rate));
+        into.Append(RunReferences(sine, bench, presses));
+        streams.Add(sine);
+    };
+    if (!device) {
+        reference::PacedReference stream(kPacedRate, kPacedFrames);
+        run(stream.Sine(), kPacedRate);
+        return true;
+    }
+    reference::DeviceReference stream;
+    if (!stream.Open())
+        return false;
+    streams.rate = stream.Rate();
+    streams.suggested = stream.SuggestedLatency();
+    streams.reported = stream.StreamLatency();
+    run(stream.Sine(), stream.Rate());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -611,29 +791,19 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
     audio::ToneScheduler& mixer = bench.Tones;
-    std::unique_ptr<audio::AudioOutput> output;
-    audio::PacedOutput* paced = nullptr;
-    if (device) {
-        output = audio::OpenDefaultOutput(mixer);
-        if (!output->Running()) {
-            std::printf("no output device\n");
-            return 1;
-        }
-    } else {
-        auto standIn = std::make_unique<audio::PacedOutput>(
-            mixer, kPacedRate / audio::ToneScheduler::kRate, kPacedFrames);
-        paced = standIn.get();
-        output = std::move(standIn);
+    std::unique_ptr<audio::AudioOutput> output = OpenOurs(device, mixer);
+    if (!output->Running()) {
+        std::printf("no output device\n");
+        return 1;
     }
+    auto* paced = dynamic_cast<audio::PacedOutput*>(output.get());
     const std::int64_t filterNs = output->OutputLatencyNs();
     std::printf("%s output; a sample is out at the time the mixer gives for it, and leaves the "
                 "upsampler %.2f ms later (the reference has none)\n",
                 device ? "device" : "paced", Ms(filterNs));
-    // The mix clock ran on the steady clock before the output opened.
     const std::int64_t renderedAtOpen = mixer.RenderedSamples();
     const std::int64_t settleBegan = timing::SteadyNowNs();
-    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; },
-           2 * audio::ToneScheduler::kRate);
+    SettleOurs(mixer);
     std::printf("the output rendered %.2f s of mix in its first %.2f s\n",
                 static_cast<double>(mixer.RenderedSamples() - renderedAtOpen) /
                     audio::ToneScheduler::kRate,
@@ -684,133 +854,134 @@ int main(int argc, char** argv) {
     CpuShareOfEvents(bench.Application, 200ms); // the key-up is taken
     if (sounding != 1)
         std::printf("  (tones sounding while the key was held: %d)\n", sounding);
+    // The recording ends before its output does, as at the program's exit.
+    window.closePortAction->trigger();
+    while (mixer.HasWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    output->Stop();
+    output.reset();
 
-    const std::vector<Press> presses = RandomPresses();
-    const std::uint64_t lateBefore = mixer.LateStarts();
-    const std::uint64_t refusedBefore = mixer.RefusedTones();
-    WakeLateness oursMachine;
-    const SampleTimes times(mixer, output->Times());
-    const Latencies ours = KeyThroughWindow(bench, times, presses);
-    const std::vector<double> oursWake = oursMachine.Stop();
-    const std::uint64_t late = mixer.LateStarts() - lateBefore;
-    const std::uint64_t refused = mixer.RefusedTones() - refusedBefore;
-    window.closePortAction->trigger();
-    // The same presses on a paddle's dit contact, through the keyer.
-    window.KeyChoice()->Show(
-        {key::KeySource::SerialPaddle, {.mode = keyer::Mode::IambicA, .wpm = 60}});
-    window.openPortAction->trigger();
-    bench.Serial.AwaitWaiter(kPort);
-    const Latencies paddle = PaddleThroughWindow(bench, times, presses);
-    window.closePortAction->trigger();
-    // The same presses on the keyboard, with the window active as a user's is.
-    window.KeyChoice()->Show({key::KeySource::Keyboard, {.mode = keyer::Mode::Straight}});
+    // The keyboard's presses reach a window that is active, as a user's is.
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     while (!window.isActiveWindow())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    window.openPortAction->trigger();
-    const Latencies keyboard = KeyboardThroughWindow(bench, times, presses);
-    window.closePortAction->trigger();
-    while (mixer.HasWork())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const bool outputLost = !output->Running();
-    output->Stop();
-    output.reset();
 
-    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms:\n", kPresses);
-    if (outputLost)
-        std::printf("  our output was lost after %d presses\n", ours.presses);
-    Report("ours: key-down edge to first attack sample", ours.down, ours.missedDown);
-    Report("  of it, edge to the watcher reading it", ours.downHandled, 0);
-    Report("  of it, from there to the sample", ours.downOut, 0);
-    Report("ours: key-up edge to first fade sample", ours.up, ours.missedUp);
-    Report("  of it, edge to the watcher reading it", ours.upHandled, 0);
-    Report("  of it, from there to the sample", ours.upOut, 0);
-    Report("ours: key-up edge to first silent sample", ours.upSilent, 0);
-    Report("ours, paddle: dit edge to its element's first sample", paddle.down, paddle.missedDown);
-    Report("  of it, edge to the watcher reading it", paddle.downHandled, 0);
-    Report("  of it, from there to the sample", paddle.downOut, 0);
-    Report("ours, keyboard: key-down event posted to first attack sample", keyboard.down,
-           keyboard.missedDown);
-    Report("ours, keyboard: key-up event posted to first fade sample", keyboard.up,
-           keyboard.missedUp);
-    Report("ours, keyboard: key-up event posted to first silent sample", keyboard.upSilent, 0);
-    std::vector<double> loopErrors = ours.loopErrors;
-    for (const Latencies* more : {&paddle, &keyboard})
-        loopErrors.insert(loopErrors.end(), more->loopErrors.begin(), more->loopErrors.end());
-    Report("our loop's time of those samples, minus the stream's", loopErrors, 0);
-    Report("machine: 1-20 ms sleep lateness meanwhile", oursWake, 0);
-    std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(late),
-                static_cast<unsigned long long>(refused));
-
+    // Ours and the references take the presses by turns, a block at a time,
+    // each on a stream open alone (two open at once move both streams'
+    // times), so both meet the sound server over the same minutes; which of
+    // them goes first alternates.
+    const std::vector<Press> presses = RandomPresses();
+    Ours ours;
     References reference;
-    if (device) {
-        reference::DeviceReference stream;
-        if (!stream.Open()) {
-            std::printf("the reference stream did not open\n");
-            return 1;
+    ReferenceStreams streams;
+    int blocks = 0;
+    for (std::size_t first = 0; first < presses.size(); first += kBlockPresses, ++blocks) {
+        const std::span<const Press> block =
+            std::span(presses).subspan(first, std::min(kBlockPresses, presses.size() - first));
+        auto runOurs = [&] {
+            const std::unique_ptr<audio::AudioOutput> blockOutput = OpenOurs(device, mixer);
+            if (!blockOutput->Running()) {
+                ours.lost = true;
+                return;
+            }
+            SettleOurs(mixer);
+            RunOurs(bench, *blockOutput, block, ours);
+            blockOutput->Stop();
+        };
+        auto runReference = [&] {
+            if (!RunReference(device, bench, block, reference, streams))
+                std::printf("the reference stream did not open\n");
+        };
+        if (blocks % 2 == 0) {
+            runOurs();
+            runReference();
+        } else {
+            runReference();
+            runOurs();
         }
-        Settle([&] { return stream.Sine().Frames(); },
-               2 * static_cast<std::int64_t>(stream.Rate()));
-        reference = RunReferences(stream.Sine(), bench, presses);
-        std::printf(
-            "reference: a bare PortAudio stream of its own, %.0f Hz, suggested latency %.2f "
-            "ms (the device's default low), reported %.2f ms; buffers left to PortAudio: "
-            "%lld to %lld frames, %.1f on average\n",
-            stream.Rate(), stream.SuggestedLatency() * 1e3, stream.StreamLatency() * 1e3,
-            static_cast<long long>(stream.Sine().Smallest()),
-            static_cast<long long>(stream.Sine().Largest()),
-            static_cast<double>(stream.Sine().Frames()) /
-                static_cast<double>(std::max<std::int64_t>(1, stream.Sine().Buffers())));
-    } else {
-        reference::PacedReference stream(kPacedRate, kPacedFrames);
-        Settle([&] { return stream.Sine().Frames(); }, 2 * std::int64_t{kPacedRate});
-        reference = RunReferences(stream.Sine(), bench, presses);
+    }
+
+    std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms, in %d blocks taken by turns; a "
+                "stall: the stream's own time jumping over %lld ms into the buffer that takes "
+                "the edge:\n",
+                kPresses, blocks, static_cast<long long>(kStall.count()));
+    if (ours.lost)
+        std::printf("  our output was lost\n");
+    const Latencies& straight = ours.straight;
+    Report("ours: key-down edge to first attack sample", straight.down);
+    Report("  of it, edge to the watcher reading it", straight.downHandled);
+    Report("  of it, from there to the sample", straight.downOut);
+    Report("ours: key-up edge to first fade sample", straight.up);
+    Report("  of it, edge to the watcher reading it", straight.upHandled);
+    Report("  of it, from there to the sample", straight.upOut);
+    Report("ours: key-up edge to first silent sample", straight.upSilent);
+    Report("ours, paddle: dit edge to its element's first sample", ours.paddle.down);
+    Report("  of it, edge to the watcher reading it", ours.paddle.downHandled);
+    Report("  of it, from there to the sample", ours.paddle.downOut);
+    Report("ours, keyboard: key-down event posted to first attack sample", ours.keyboard.down);
+    Report("ours, keyboard: key-up event posted to first fade sample", ours.keyboard.up);
+    Report("ours, keyboard: key-up event posted to first silent sample", ours.keyboard.upSilent);
+    std::vector<double> loopErrors = straight.loopErrors;
+    Append(loopErrors, ours.paddle.loopErrors);
+    Append(loopErrors, ours.keyboard.loopErrors);
+    Report("our loop's time of those samples, minus the stream's", loopErrors);
+    Report("machine: 1-20 ms sleep lateness meanwhile", ours.wake);
+    std::printf("  late starts: %llu, refused: %llu\n", static_cast<unsigned long long>(ours.late),
+                static_cast<unsigned long long>(ours.refused));
+
+    if (device)
+        std::printf("reference: a bare PortAudio stream of its own, %.0f Hz, suggested latency "
+                    "%.2f ms (the device's default low), reported %.2f ms; buffers left to "
+                    "PortAudio: %lld to %lld frames, %.1f on average\n",
+                    streams.rate, streams.suggested * 1e3, streams.reported * 1e3,
+                    static_cast<long long>(streams.smallest),
+                    static_cast<long long>(streams.largest),
+                    static_cast<double>(streams.frames) /
+                        static_cast<double>(std::max<std::int64_t>(1, streams.buffers)));
+    else
         std::printf("reference: a bare sine on a thread of its own filling %d-frame buffers at %d "
                     "Hz, each stamped with its scheduled time, as the paced output paces ours\n",
                     kPacedFrames, kPacedRate);
-    }
     for (const Latencies* run : {&reference.line, &reference.window, &reference.floor})
         if (run->presses < kPresses)
-            std::printf("  the reference stream stopped taking flips after %d presses\n",
-                        run->presses);
-    Report("reference, waiting for the line: edge to first sine sample", reference.line.down,
-           reference.line.missedDown);
-    Report("  edge to first silent sample", reference.line.up, reference.line.missedUp);
-    Report("reference, bare window: key event posted to first sine sample", reference.window.down,
-           reference.window.missedDown);
-    Report("  key event posted to first silent sample", reference.window.up,
-           reference.window.missedUp);
-    Report("floor, flag turned by the measuring thread: to first sine sample", reference.floor.down,
-           reference.floor.missedDown);
-    Report("  to first silent sample", reference.floor.up, reference.floor.missedUp);
-    Report("machine: 1-20 ms sleep lateness meanwhile", reference.wake, 0);
+            std::printf("  the reference stream stopped taking flips: %d presses of %d\n",
+                        run->presses, kPresses);
+    Report("reference, waiting for the line: edge to first sine sample", reference.line.down);
+    Report("  edge to first silent sample", reference.line.up);
+    Report("reference, bare window: key event posted to first sine sample", reference.window.down);
+    Report("  key event posted to first silent sample", reference.window.up);
+    Report("floor, flag turned by the measuring thread: to first sine sample",
+           reference.floor.down);
+    Report("  to first silent sample", reference.floor.up);
+    Report("machine: 1-20 ms sleep lateness meanwhile", reference.wake);
 
     const double filterMs = Ms(filterNs);
     std::printf("ours / reference (the serial sources against the program waiting for the line, "
-                "the keyboard against the bare window):\n");
-    Ratios("straight key", ours, reference.line);
-    LastSound("straight key", ours, reference.line, filterMs);
-    Ratios("paddle through the keyer", paddle, reference.line);
-    Ratios("keyboard", keyboard, reference.window);
-    LastSound("keyboard", keyboard, reference.window, filterMs);
-    const Quantiles oursDown = QuantilesOf(ours.down), paddleDown = QuantilesOf(paddle.down);
+                "the keyboard against the bare window; p99 over the presses no stall caught):\n");
+    Ratios("straight key", straight, reference.line);
+    LastSound("straight key", straight, reference.line, filterMs);
+    Ratios("paddle through the keyer", ours.paddle, reference.line);
+    Ratios("keyboard", ours.keyboard, reference.window);
+    LastSound("keyboard", ours.keyboard, reference.window, filterMs);
+    const Quantiles straightDown = QuantilesOf(straight.down.steady);
+    const Quantiles paddleDown = QuantilesOf(ours.paddle.down.steady);
     std::printf("  paddle against the straight key: key-down p50 %+.2f ms, p99 %+.2f ms\n",
-                paddleDown.p50 - oursDown.p50, paddleDown.p99 - oursDown.p99);
+                paddleDown.p50 - straightDown.p50, paddleDown.p99 - straightDown.p99);
     std::printf("ours / floor (no thread waits between the edge and the stream):\n");
-    Ratios("straight key", ours, reference.floor);
+    Ratios("straight key", straight, reference.floor);
     Latencies fromRead;
-    fromRead.down = ours.downOut;
-    fromRead.up = ours.upOut;
+    fromRead.down.all = fromRead.down.steady = straight.downOut;
+    fromRead.up.all = fromRead.up.steady = straight.upOut;
     Ratios("  from the watcher's read", fromRead, reference.floor);
-    Ratios("paddle through the keyer", paddle, reference.floor);
-    Ratios("keyboard", keyboard, reference.floor);
+    Ratios("paddle through the keyer", ours.paddle, reference.floor);
+    Ratios("keyboard", ours.keyboard, reference.floor);
     std::printf("the same with the upsampler's %.2f ms in ours: ", filterMs);
-    const Quantiles floorDown = QuantilesOf(reference.floor.down);
+    const Quantiles floorDown = QuantilesOf(reference.floor.down.steady);
     std::printf("straight key key-down p50 %.2f, p99 %.2f\n",
-                (oursDown.p50 + filterMs) / floorDown.p50,
-                (oursDown.p99 + filterMs) / floorDown.p99);
+                (straightDown.p50 + filterMs) / floorDown.p50,
+                (straightDown.p99 + filterMs) / floorDown.p99);
 
     std::printf("mixer and upsampler alone (paced output, 48 kHz), %.0f s each:\n", spanSeconds);
     std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));
