@@ -29,7 +29,7 @@
 // turns, a block at a time, each stream open alone; a press that a stall of
 // the sound server caught (the stream's own time jumping far beyond its
 // buffers) is counted apart and left out of the p99 held against the
-// reference.
+// reference. "--presses FILE" writes every press's figure there as well.
 #include "Figures.h"
 #include "ReferenceSidetone.h"
 #include "WindowBench.h"
@@ -112,10 +112,12 @@ constexpr auto kStall = 100ms;
 // server caught: those say nothing of either program and are kept apart.
 struct Edges {
     std::vector<double> all, steady;
+    std::vector<double> jumps; // ms, each of all's
     int missed = 0;
 
     void Add(double ms, std::int64_t jumpNs) {
         all.push_back(ms);
+        jumps.push_back(Ms(jumpNs));
         if (jumpNs < std::chrono::nanoseconds(kStall).count())
             steady.push_back(ms);
     }
@@ -123,9 +125,14 @@ struct Edges {
     void Append(const Edges& more) {
         all.insert(all.end(), more.all.begin(), more.all.end());
         steady.insert(steady.end(), more.steady.begin(), more.steady.end());
+        jumps.insert(jumps.end(), more.jumps.begin(), more.jumps.end());
         missed += more.missed;
     }
 };
+
+// Where every press's figure goes as well, in the order taken, when asked
+// ("--presses FILE"): to see where in a run a tail comes from.
+std::FILE* pressTrace = nullptr;
 
 void Append(std::vector<double>& into, const std::vector<double>& more) {
     into.insert(into.end(), more.begin(), more.end());
@@ -579,6 +586,10 @@ void Report(const char* label, const std::vector<double>& ms, int missed = 0) {
 // and the p99 over the rest.
 void Report(const char* label, const Edges& edges) {
     Report(label, edges.all, edges.missed);
+    if (pressTrace != nullptr)
+        for (std::size_t press = 0; press < edges.all.size(); ++press)
+            std::fprintf(pressTrace, "%s\t%zu\t%.3f\t%.3f\n", label, press, edges.all[press],
+                         edges.jumps[press]);
     if (edges.Stalled() > 0)
         std::printf("  %-44s %d caught by a stall of the server; without them p99=%6.2f ms\n", "",
                     edges.Stalled(), QuantilesOf(edges.steady).p99);
@@ -788,6 +799,12 @@ bool RunReference(bool device, WindowBench& bench, std::span<const Press> presse
 
 int main(int argc, char** argv) {
     const bool device = argc > 1 && std::strcmp(argv[1], "device") == 0;
+    for (int arg = 1; arg + 1 < argc; ++arg)
+        if (std::strcmp(argv[arg], "--presses") == 0 &&
+            (pressTrace = std::fopen(argv[arg + 1], "w")) == nullptr) {
+            std::perror(argv[arg + 1]);
+            return 2;
+        }
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, into a file too
     WindowBench bench(argc, argv);
     audio::ToneScheduler& mixer = bench.Tones;
@@ -987,5 +1004,9 @@ int main(int argc, char** argv) {
     std::printf("  one held tone:   %.3f%% of one core\n", MixerShare(1));
     std::printf("  32 held tones:   %.3f%% of one core\n", MixerShare(32));
     mixer.Shutdown();
+    if (pressTrace != nullptr && std::fclose(pressTrace) != 0) {
+        std::perror("--presses");
+        return 2;
+    }
     return 0;
 }
