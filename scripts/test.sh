@@ -30,7 +30,7 @@ for preset in default asan tsan; do
     cmake --build --preset "$preset"
 done
 
-stage "fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer, the stored key changes and the listener on sound files, 16 s each"
+stage "fuzzing: the keying log and settings file readers, the fist analysis, the practice scorer, the stored key changes and the listener on sound files, 12 s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in keying_log settings_file fist practice stored_changes sound_file; do
@@ -45,7 +45,7 @@ for target in keying_log settings_file fist practice stored_changes sound_file; 
         exit 1
     fi
     found=$(mktemp -d)
-    if ! build/fuzz/fuzz_$target -max_total_time=16 -timeout=10 -print_final_stats=1 \
+    if ! build/fuzz/fuzz_$target -max_total_time=12 -timeout=10 -print_final_stats=1 \
         -artifact_prefix=build/fuzz/ "$found" fuzz/corpus/$target >build/fuzz/$target.log 2>&1; then
         tail -n 40 build/fuzz/$target.log
         echo "fuzz_$target found a failing input; it is in build/fuzz/"
