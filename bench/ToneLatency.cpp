@@ -27,9 +27,9 @@
 // a minimal program opens one (the device's rate and default low latency,
 // buffers left to PortAudio). Ours and the references take the presses by
 // turns, a block at a time, each stream open alone; a press that a stall of
-// the sound server caught (the stream's own time jumping far beyond its
-// buffers) is counted apart and left out of the p99 held against the
-// reference. "--presses FILE" writes every press's figure there as well.
+// the sound server caught (the stream's own time running far ahead of its
+// buffers between the edge and its sample) is counted apart and left out of the p99 held against
+// the reference. "--presses FILE" writes every press's figure there as well.
 #include "Figures.h"
 #include "ReferenceSidetone.h"
 #include "WindowBench.h"
@@ -103,9 +103,9 @@ std::vector<Press> RandomPresses() {
     return presses;
 }
 
-// A jump of a stream's own time this far beyond its buffers is the sound
-// server stalling: ten times either program's whole path, and far below
-// the stalls of about 1.9 s a private PulseAudio shows now and then.
+// A stream's own time running this far ahead of its buffers between an
+// edge and its sample is the sound server stalling: ten times either program's whole path, and far
+// below the stalls of about 1.9 s a private PulseAudio shows now and then.
 constexpr auto kStall = 100ms;
 
 // One kind of edge's latencies (ms), and which of them a stall of the sound
@@ -184,22 +184,26 @@ public:
         return streamNs;
     }
 
-    // How far the stream's time jumped, beyond the samples between them,
-    // into the buffer holding `sample` or the one before it: a sound server
-    // that stalled there held back whatever that buffer carries.
-    std::int64_t JumpInto(std::int64_t sample) const {
-        std::int64_t largest = 0;
-        auto buffer = buffers_ != nullptr ? buffers_->Holding(sample) : std::nullopt;
-        for (int step = 0; step < 2 && buffer; ++step) {
-            const auto before = buffers_->Holding(buffer->firstSample - 1);
+    // How far the stream's time ran ahead of its samples from the edge to
+    // the buffer holding `sample`: a sound server that stalled meanwhile
+    // held that sample back by as much. Counted from the last buffer the
+    // stream timed at or before the edge (at least two buffers back), so a
+    // jump spread over several buffers counts whole.
+    std::int64_t JumpInto(std::int64_t sample, std::int64_t edgeNs) const {
+        const auto held = buffers_ != nullptr ? buffers_->Holding(sample) : std::nullopt;
+        if (!held)
+            return 0;
+        audio::BufferTimes::Buffer base = *held;
+        for (std::size_t step = 0; step < audio::BufferTimes::kKept; ++step) {
+            const auto before = buffers_->Holding(base.firstSample - 1);
             if (!before)
                 break;
-            largest = std::max(largest, buffer->streamNs - before->streamNs -
-                                            (buffer->firstSample - before->firstSample) *
-                                                audio::ToneScheduler::kNsPerSample);
-            buffer = before;
+            base = *before;
+            if (step >= 1 && base.streamNs <= edgeNs)
+                break;
         }
-        return largest;
+        return held->streamNs - base.streamNs -
+               (held->firstSample - base.firstSample) * audio::ToneScheduler::kNsPerSample;
     }
 
 private:
@@ -296,7 +300,7 @@ void TakeDown(Latencies& result, const SampleTimes& times, std::optional<std::in
         return;
     }
     const std::int64_t outNs = times.Of(*start, &result.loopErrors);
-    result.down.Add(Ms(outNs - edgeNs), times.JumpInto(*start));
+    result.down.Add(Ms(outNs - edgeNs), times.JumpInto(*start, edgeNs));
     if (read) {
         result.downHandled.push_back(Ms(*read - edgeNs));
         result.downOut.push_back(Ms(outNs - *read));
@@ -314,10 +318,11 @@ void TakeUp(Latencies& result, const SampleTimes& times, const audio::ToneSchedu
         return;
     }
     const std::int64_t outNs = times.Of(*release, &result.loopErrors);
-    const std::int64_t jumpNs = times.JumpInto(*release);
+    const std::int64_t jumpNs = times.JumpInto(*release, edgeNs);
     result.up.Add(Ms(outNs - edgeNs), jumpNs);
     const std::int64_t silent = *release + audio::ToneScheduler::kFadeSamples;
-    result.upSilent.Add(Ms(times.Of(silent) - edgeNs), std::max(jumpNs, times.JumpInto(silent)));
+    result.upSilent.Add(Ms(times.Of(silent) - edgeNs),
+                        std::max(jumpNs, times.JumpInto(silent, edgeNs)));
     if (read) {
         result.upHandled.push_back(Ms(*read - edgeNs));
         result.upOut.push_back(Ms(outNs - *read));
@@ -921,8 +926,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d presses, holds 30-250 ms, gaps 30-300 ms, in %d blocks taken by turns; a "
-                "stall: the stream's own time jumping over %lld ms into the buffer that takes "
-                "the edge:\n",
+                "stall: the stream's own time running over %lld ms ahead of its buffers between "
+                "the edge and its sample:\n",
                 kPresses, blocks, static_cast<long long>(kStall.count()));
     if (ours.lost)
         std::printf("  our output was lost\n");
