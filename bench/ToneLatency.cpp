@@ -341,6 +341,33 @@ template <class Drive> void DriveBesideTheWindow(WindowBench& bench, Drive drive
     driver.join();
 }
 
+// One key edge: when make() made it (it answers the time), and the mix
+// sample it moved `latest` (the mixer's latest start or release) to, if it
+// did in time.
+struct MeasuredEdge {
+    std::int64_t atNs;
+    std::optional<std::int64_t> sample;
+};
+
+template <class Make, class Latest> MeasuredEdge MakeEdge(Make make, Latest latest) {
+    const std::int64_t before = latest();
+    const std::int64_t atNs = make();
+    return {atNs, AwaitChange(latest, before)};
+}
+
+// An edge of the port's DSR line, made once the watcher has taken the last.
+template <class Latest>
+MeasuredEdge SetLine(testing_support::FakeSerialPorts& serial, bool level, Latest latest) {
+    serial.AwaitChangesTaken(kPort);
+    return MakeEdge(
+        [&] {
+            const std::int64_t atNs = timing::SteadyNowNs();
+            serial.SetDsr(kPort, level);
+            return atNs;
+        },
+        latest);
+}
+
 // Presses the key of the window's recording, from a thread of its own while
 // the GUI thread runs the window's events. The key watcher reads the line
 // right after its wait returns and hands the change to the sidetone at
@@ -358,20 +385,12 @@ Latencies KeyThroughWindow(WindowBench& bench, const SampleTimes& times,
             if (mixer.IsShutDown())
                 break;
             ++result.presses;
-            serial.AwaitChangesTaken(kPort);
-            const std::int64_t startBefore = mixer.LatestStart();
-            const std::int64_t downNs = timing::SteadyNowNs();
-            serial.SetDsr(kPort, true);
-            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-            TakeDown(result, times, start, downNs, reads.After(downNs));
+            const MeasuredEdge down = SetLine(serial, true, [&] { return mixer.LatestStart(); });
+            TakeDown(result, times, down.sample, down.atNs, reads.After(down.atNs));
             std::this_thread::sleep_for(press.hold);
 
-            serial.AwaitChangesTaken(kPort);
-            const std::int64_t releaseBefore = mixer.LatestRelease();
-            const std::int64_t upNs = timing::SteadyNowNs();
-            serial.SetDsr(kPort, false);
-            const auto release = AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore);
-            TakeUp(result, times, mixer, release, upNs, reads.After(upNs));
+            const MeasuredEdge up = SetLine(serial, false, [&] { return mixer.LatestRelease(); });
+            TakeUp(result, times, mixer, up.sample, up.atNs, reads.After(up.atNs));
             std::this_thread::sleep_for(press.gap);
         }
     });
@@ -393,15 +412,11 @@ Latencies PaddleThroughWindow(WindowBench& bench, const SampleTimes& times,
             if (mixer.IsShutDown())
                 break;
             ++result.presses;
-            serial.AwaitChangesTaken(kPort);
-            const std::int64_t startBefore = mixer.LatestStart();
-            const std::int64_t downNs = timing::SteadyNowNs();
-            serial.SetDsr(kPort, true);
-            const auto start = AwaitChange([&] { return mixer.LatestStart(); }, startBefore);
-            const auto read = reads.After(downNs);
+            const MeasuredEdge down = SetLine(serial, true, [&] { return mixer.LatestStart(); });
+            const auto read = reads.After(down.atNs);
             serial.AwaitChangesTaken(kPort);
             serial.SetDsr(kPort, false);
-            TakeDown(result, times, start, downNs, read);
+            TakeDown(result, times, down.sample, down.atNs, read);
             // Long enough for the element and its space to end, and never a
             // fixed span: a whole number of the output's periods would put
             // the next press just after a render, every time.
@@ -439,16 +454,14 @@ Latencies KeyboardThroughWindow(WindowBench& bench, const SampleTimes& times,
             if (mixer.IsShutDown())
                 break;
             ++result.presses;
-            const std::int64_t startBefore = mixer.LatestStart();
-            const std::int64_t downNs = post(QEvent::KeyPress);
-            TakeDown(result, times, AwaitChange([&] { return mixer.LatestStart(); }, startBefore),
-                     downNs);
+            const MeasuredEdge down = MakeEdge([&] { return post(QEvent::KeyPress); },
+                                               [&] { return mixer.LatestStart(); });
+            TakeDown(result, times, down.sample, down.atNs);
             std::this_thread::sleep_for(press.hold);
 
-            const std::int64_t releaseBefore = mixer.LatestRelease();
-            const std::int64_t upNs = post(QEvent::KeyRelease);
-            TakeUp(result, times, mixer,
-                   AwaitChange([&] { return mixer.LatestRelease(); }, releaseBefore), upNs);
+            const MeasuredEdge up = MakeEdge([&] { return post(QEvent::KeyRelease); },
+                                             [&] { return mixer.LatestRelease(); });
+            TakeUp(result, times, mixer, up.sample, up.atNs);
             std::this_thread::sleep_for(press.gap);
         }
     });
