@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     const std::string log = bench::HandKeyedSession(0x68697374, 5000);
     {
-        auto library = sessions::Library::Open(path);
+        auto library = sessions::Library::OpenAsOwner(path);
         for (int session = 0; session < sessionCount; ++session)
             library->Import(log, "bench.log", sessions::NowUtcMs() - session * 86'400'000LL, 0);
     }

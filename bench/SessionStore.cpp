@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
                 "------------+---------------\n");
     const std::string path = folder + "/sessions.sqlite";
     std::filesystem::remove(path);
-    auto library = sessions::Library::Open(path);
+    auto library = sessions::Library::OpenAsOwner(path);
     int made = 0;
     for (int size : kSizes) {
         // One session a day, back from now.

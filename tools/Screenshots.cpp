@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const std::string library = QDir::temp().filePath("tappolog-screenshots.sqlite").toStdString();
     std::filesystem::remove(library);
     {
-        auto sessions = sessions::Library::Open(library);
+        auto sessions = sessions::Library::OpenAsOwner(library);
         const std::int64_t now = sessions::NowUtcMs();
         for (int session = 0; session < 12; ++session) {
             testing_support::Hand learner;

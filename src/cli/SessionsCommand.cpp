@@ -231,11 +231,17 @@ int RunSessions(const SessionsRequest& request) {
                                  : request.library;
     std::unique_ptr<sessions::Library> library;
     try {
-        std::string aside;
-        library = sessions::Library::Open(path, &aside);
-        if (!aside.empty())
-            std::cerr << "tappolog: " << path << " could not be read: it was kept as " << aside
-                      << " and a new library was made\n";
+        // An import writes the library as the program's journal does, and
+        // may make it; a list or a show only reads it as it is.
+        if (request.import) {
+            std::string aside;
+            library = sessions::Library::OpenAsOwner(path, &aside);
+            if (!aside.empty())
+                std::cerr << "tappolog: " << path << " could not be read: it was kept as " << aside
+                          << " and a new library was made\n";
+        } else {
+            library = sessions::Library::OpenToRead(path);
+        }
     } catch (const std::exception& error) {
         return Fail(2, "cannot open the session library " + path + ": " + error.what());
     }

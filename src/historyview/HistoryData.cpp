@@ -10,7 +10,7 @@ namespace historyview {
 HistoryData LoadHistory(const std::string& libraryPath, const sessions::ListFilter& filter) {
     HistoryData data;
     try {
-        auto library = sessions::Library::Open(libraryPath);
+        auto library = sessions::Library::OpenToRead(libraryPath);
         data.sessions = library->List(filter);
         data.trends = sessions::Trends(library->Database(), filter);
         data.weeks = sessions::CharacterWeeks(library->Database(), filter);

@@ -220,7 +220,7 @@ void HistoryWindow::DeleteChosen() {
     queue_->Add([this, id = *id, path = libraryPath_](const background::TaskContext&) {
         std::string error;
         try {
-            sessions::Library::Open(path)->Delete(id);
+            sessions::Library::OpenToChange(path)->Delete(id);
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -249,7 +249,7 @@ void HistoryWindow::Export(const std::string& fileFilter, bool json) {
         return;
     Write(*path, [json, library = libraryPath_, filter = Filter()] {
         const std::vector<sessions::ExportedSession> exported =
-            sessions::SessionsToExport(*sessions::Library::Open(library), filter);
+            sessions::SessionsToExport(*sessions::Library::OpenToRead(library), filter);
         return json ? sessions::SessionsJson(exported) : sessions::SessionsCsv(exported);
     });
 }

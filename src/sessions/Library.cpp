@@ -13,11 +13,15 @@
 #include "sessions/SessionClosing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace sessions {
 
@@ -46,12 +50,23 @@ SessionSummary ReadSummary(const Statement& row) {
     return summary;
 }
 
-void Configure(Connection& connection) {
-    // A sync at every commit: a committed second survives a power cut.
-    connection.Execute("PRAGMA journal_mode = WAL");
+// A sync at every commit: a committed second survives a power cut; and a
+// deleted session takes its chunks and results with it.
+void ConfigureWriting(Connection& connection) {
     connection.Execute("PRAGMA synchronous = FULL");
     connection.Execute("PRAGMA foreign_keys = ON");
+}
+
+void ConfigureOwned(Connection& connection) {
+    connection.Execute("PRAGMA journal_mode = WAL");
+    ConfigureWriting(connection);
     Migrate(connection);
+}
+
+// A damaged page shows when it is read: the list reads them all.
+void ProbeForDamage(Connection& connection) {
+    Statement probe(connection, "SELECT count(*) FROM sessions");
+    probe.Step();
 }
 
 // Where a damaged file goes: beside it, named for when it was found.
@@ -94,17 +109,28 @@ std::int32_t LocalOffsetS(std::int64_t utcMs) {
     return static_cast<std::int32_t>(local.tm_gmtoff);
 }
 
-Library::Library(std::string path, std::unique_ptr<Connection> connection)
-    : path_(std::move(path)), connection_(std::move(connection)) {}
+Library::Library(std::string path, std::unique_ptr<Connection> connection,
+                 std::optional<FileIdentity> identity)
+    : path_(std::move(path)), connection_(std::move(connection)), identity_(identity) {}
 
-std::unique_ptr<Library> Library::Open(const std::string& path, std::string* setAside) {
+std::optional<Library::FileIdentity> Library::IdentityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uintmax_t>(status.st_dev),
+                        static_cast<std::uintmax_t>(status.st_ino)};
+}
+
+bool Library::StillAtPath() const {
+    return IdentityOf(path_) == identity_;
+}
+
+std::unique_ptr<Library> Library::OpenAsOwner(const std::string& path, std::string* setAside) {
     try {
         auto connection = std::make_unique<Connection>(path);
-        Configure(*connection);
-        // A damaged page shows when it is read: the list reads them all.
-        Statement probe(*connection, "SELECT count(*) FROM sessions");
-        probe.Step();
-        return std::unique_ptr<Library>(new Library(path, std::move(connection)));
+        ConfigureOwned(*connection);
+        ProbeForDamage(*connection);
+        return std::unique_ptr<Library>(new Library(path, std::move(connection), IdentityOf(path)));
     } catch (const DatabaseError& error) {
         if (!error.Damaged())
             throw;
@@ -113,8 +139,35 @@ std::unique_ptr<Library> Library::Open(const std::string& path, std::string* set
     if (setAside)
         *setAside = aside;
     auto connection = std::make_unique<Connection>(path);
-    Configure(*connection);
-    return std::unique_ptr<Library>(new Library(path, std::move(connection)));
+    ConfigureOwned(*connection);
+    return std::unique_ptr<Library>(new Library(path, std::move(connection), IdentityOf(path)));
+}
+
+std::unique_ptr<Library> Library::OpenExisting(const std::string& path, OpenMode mode) {
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (!identity && errno != ENOENT)
+        throw std::system_error(errno, std::generic_category()); // a folder that is a file
+    if (!identity) {
+        // Nothing kept yet: an empty library of the current layout, in
+        // memory, so that a reader lists nothing rather than failing.
+        auto empty = std::make_unique<Connection>(":memory:");
+        Migrate(*empty);
+        return std::unique_ptr<Library>(new Library(path, std::move(empty), std::nullopt));
+    }
+    auto connection = std::make_unique<Connection>(path, mode);
+    if (mode == OpenMode::ReadWrite)
+        ConfigureWriting(*connection);
+    RequireCurrentLayout(*connection);
+    ProbeForDamage(*connection);
+    return std::unique_ptr<Library>(new Library(path, std::move(connection), identity));
+}
+
+std::unique_ptr<Library> Library::OpenToRead(const std::string& path) {
+    return OpenExisting(path, OpenMode::ReadOnly);
+}
+
+std::unique_ptr<Library> Library::OpenToChange(const std::string& path) {
+    return OpenExisting(path, OpenMode::ReadWrite);
 }
 
 std::vector<SessionSummary> Library::List(const ListFilter& filter) {

@@ -29,14 +29,42 @@ struct ListFilter {
 // transaction) holding every session and its key changes. Each object is
 // one connection, for one thread; several, in one process or several, may
 // use the file at once.
+//
+// The file has one owner: the session journal (and an import from the
+// command line) makes it, brings it to the current layout and sets a
+// damaged one aside. Everyone else reads it as it is and reports what they
+// cannot read, so that a reader never moves the file from under the
+// journal that writes it.
 class Library {
 public:
-    // Opens the file, made when missing and brought to the current layout.
-    // A file that is not a database or is damaged is renamed aside (never
-    // deleted) and a fresh one made: setAside then names where it went.
-    // Throws DatabaseError or std::runtime_error when no library can be had
-    // (a folder that cannot be written, a file of a newer program).
-    static std::unique_ptr<Library> Open(const std::string& path, std::string* setAside = nullptr);
+    // The owner's open: the file made when missing and brought to the
+    // current layout. A file that is not a database or is damaged is
+    // renamed aside (never deleted) and a fresh one made: setAside then
+    // names where it went. Throws DatabaseError or std::runtime_error when
+    // no library can be had (a folder that cannot be written, a file of a
+    // newer program).
+    static std::unique_ptr<Library> OpenAsOwner(const std::string& path,
+                                                std::string* setAside = nullptr);
+
+    // A reader's open: the file is never made, migrated, written or set
+    // aside. A file not there yet reads as an empty library. Throws
+    // DatabaseError for a damaged file and std::runtime_error for a layout
+    // this program does not read.
+    static std::unique_ptr<Library> OpenToRead(const std::string& path);
+    // As a reader's, but it may change what the file holds (Delete).
+    static std::unique_ptr<Library> OpenToChange(const std::string& path);
+
+    // The file as the file system tells one from another.
+    struct FileIdentity {
+        std::uintmax_t device = 0;
+        std::uintmax_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // None for a library not there yet.
+    const std::optional<FileIdentity>& Identity() const { return identity_; }
+    // Whether the file at Path() is still the one this object opened: not
+    // renamed aside, replaced or removed since.
+    bool StillAtPath() const;
 
     const std::string& Path() const { return path_; }
     Connection& Database() { return *connection_; }
@@ -67,10 +95,15 @@ public:
     std::vector<std::int64_t> CloseInterrupted();
 
 private:
-    Library(std::string path, std::unique_ptr<Connection> connection);
+    static std::optional<FileIdentity> IdentityOf(const std::string& path);
+    static std::unique_ptr<Library> OpenExisting(const std::string& path, OpenMode mode);
+
+    Library(std::string path, std::unique_ptr<Connection> connection,
+            std::optional<FileIdentity> identity);
 
     std::string path_;
     std::unique_ptr<Connection> connection_;
+    std::optional<FileIdentity> identity_;
 };
 
 // Milliseconds since 1970 (UTC), and the local offset from UTC in seconds,

@@ -94,15 +94,32 @@ void MigrateTo(Connection& connection, int to) {
     step.Commit();
 }
 
+namespace {
+
+std::runtime_error NewerLayout(int version) {
+    return std::runtime_error("the library was written by a newer version of the program "
+                              "(layout " +
+                              std::to_string(version) + ", this one knows up to " +
+                              std::to_string(kSchemaVersion) + ")");
+}
+
+} // namespace
+
 void Migrate(Connection& connection) {
     const int version = SchemaVersion(connection);
     if (version > kSchemaVersion)
-        throw std::runtime_error("the library was written by a newer version of the program "
-                                 "(layout " +
-                                 std::to_string(version) + ", this one knows up to " +
-                                 std::to_string(kSchemaVersion) + ")");
+        throw NewerLayout(version);
     for (int to = version + 1; to <= kSchemaVersion; ++to)
         MigrateTo(connection, to);
+}
+
+void RequireCurrentLayout(Connection& connection) {
+    const int version = SchemaVersion(connection);
+    if (version > kSchemaVersion)
+        throw NewerLayout(version);
+    if (version < kSchemaVersion)
+        throw std::runtime_error("the library has an older layout (" + std::to_string(version) +
+                                 "), which the program brings up to date when it starts");
 }
 
 } // namespace sessions

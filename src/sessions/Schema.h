@@ -16,6 +16,10 @@ inline constexpr int kSchemaVersion = 3;
 // std::runtime_error for a file written by a newer program (kept as it is).
 void Migrate(Connection& connection);
 
+// Throws std::runtime_error unless the database is at kSchemaVersion, for
+// a reader, who never migrates; DatabaseError when it cannot be read.
+void RequireCurrentLayout(Connection& connection);
+
 // The step that makes version `to` from the one before (for tests that
 // build a file of an earlier version).
 void MigrateTo(Connection& connection, int to);

@@ -158,10 +158,13 @@ void SessionJournal::Apply(Command& command) {
 bool SessionJournal::OpenLibrary() {
     try {
         std::string aside;
-        library_ = Library::Open(path_, &aside);
+        library_ = Library::OpenAsOwner(path_, &aside);
         if (!aside.empty())
             notice_("The session library " + path_ + " could not be read: it was kept as " + aside +
                     " and a new one was made.");
+        if (libraryFile_ && library_->Identity() != libraryFile_)
+            RehomePending();
+        libraryFile_ = library_->Identity();
         const std::vector<std::int64_t> closed = library_->CloseInterrupted();
         if (!closed.empty()) {
             {
@@ -281,12 +284,40 @@ void SessionJournal::WriteAll() {
     std::erase_if(pending_, [](const auto& session) { return session->endedUtcMs.has_value(); });
 }
 
+bool SessionJournal::StillWritingWhereReadersRead() {
+    if (!library_ || library_->StillAtPath())
+        return true;
+    notice_("The session library " + path_ +
+            " was moved or replaced while the program ran: the sessions under way are kept "
+            "in the file now there.");
+    library_.reset();
+    return false;
+}
+
+void SessionJournal::RehomePending() {
+    // What was committed of them lies in the file that went: each is
+    // written again from its first change, under a new id.
+    for (auto& session : pending_) {
+        if (session->id < 0)
+            continue;
+        session->id = -1;
+        session->unsaved.insert(session->unsaved.begin(), session->all.begin(), session->all.end());
+        session->all.clear();
+        session->nextChunk = 0;
+        session->unsavedContacts.insert(session->unsavedContacts.begin(),
+                                        session->allContacts.begin(), session->allContacts.end());
+        session->allContacts.clear();
+        session->nextContactChunk = 0;
+    }
+}
+
 bool SessionJournal::Commit() {
     const auto now = std::chrono::steady_clock::now();
     lastCommit_ = now;
     if (failing_ && now < nextTry_ && flushes_.empty())
         return false; // resting; what came in waits in memory
     bool written = false;
+    StillWritingWhereReadersRead();
     if (library_ || OpenLibrary()) {
         try {
             WriteAll();
@@ -296,14 +327,22 @@ bool SessionJournal::Commit() {
                 notice_("The session library " + path_ + " is written again.");
             failing_ = false;
         } catch (const std::exception& error) {
+            // A connection that met a damaged file or a vanished folder is
+            // opened afresh next time.
+            library_.reset();
+            const auto* database = dynamic_cast<const DatabaseError*>(&error);
+            if (database && database->Damaged() && !failing_) {
+                // Set aside and made anew at the next commit, which says so.
+                for (auto& flushed : flushes_)
+                    flushed->set_value(false);
+                flushes_.clear();
+                return false;
+            }
             failingNow_ = true;
             if (!failing_)
                 notice_("The session library " + path_ + " cannot be written (" + error.what() +
                         "): the recording goes on in the box and is kept once it can be.");
             failing_ = true;
-            // A connection that met a damaged file or a vanished folder is
-            // opened afresh next time.
-            library_.reset();
         }
     }
     if (!written)

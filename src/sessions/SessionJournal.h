@@ -6,6 +6,7 @@
 #include "keyer/PaddleWork.h"
 #include "lockfree/SpscQueue.h"
 #include "sessions/KeyChangeCodec.h"
+#include "sessions/Library.h"
 #include "sessions/Session.h"
 
 #include <atomic>
@@ -23,8 +24,6 @@
 
 namespace sessions {
 
-class Library;
-
 // What a session is when it begins.
 struct SessionStart {
     SessionKind kind = SessionKind::Recording;
@@ -40,8 +39,13 @@ struct SessionStart {
 // transaction with a sync, so a killed program loses at most the last
 // second and neither the watcher nor the window ever waits for the disk.
 //
-// At its start the writer closes sessions left open by a program that no
-// longer runs, as interrupted. When the library cannot be written (a
+// The journal owns the library's file: it alone makes it, brings it to the
+// current layout and sets a damaged one aside. At its start the writer
+// closes sessions left open by a program that no longer runs, as
+// interrupted. Should the file at its path stop being the one it writes
+// (set aside by another copy of the program, moved, replaced), the sessions
+// under way are written whole into the file now there, where the history
+// and the command line read. When the library cannot be written (a
 // read-only folder, a full disk) the changes wait in memory and the writer
 // tries again every few seconds; the notice says so once.
 class SessionJournal {
@@ -122,6 +126,8 @@ private:
     void Apply(Command& command);
     bool Commit();
     bool OpenLibrary();
+    bool StillWritingWhereReadersRead();
+    void RehomePending();
     void WriteAll();
 
     std::string path_;
@@ -142,9 +148,10 @@ private:
 
     // The writer's own.
     std::unique_ptr<Library> library_;
-    std::vector<std::unique_ptr<Pending>> pending_; // the open one last
-    std::uint64_t taken_ = 0;                       // changes taken from the queue
-    std::uint64_t takenContacts_ = 0;               // contacts taken from theirs
+    std::optional<Library::FileIdentity> libraryFile_; // the file library_ opened
+    std::vector<std::unique_ptr<Pending>> pending_;    // the open one last
+    std::uint64_t taken_ = 0;                          // changes taken from the queue
+    std::uint64_t takenContacts_ = 0;                  // contacts taken from theirs
     bool failing_ = false;
     std::chrono::steady_clock::time_point lastCommit_;
     std::chrono::steady_clock::time_point nextTry_;

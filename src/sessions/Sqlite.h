@@ -28,11 +28,18 @@ private:
     int code_;
 };
 
+// How a connection may use its file.
+enum class OpenMode {
+    Create,    // read and write, the file made when missing
+    ReadWrite, // read and write a file that is there
+    ReadOnly,  // read a file that is there, never write it
+};
+
 // One connection to a database file, closed with the object.
 class Connection {
 public:
-    // Opens (creating when missing) the file; throws DatabaseError.
-    explicit Connection(const std::string& path);
+    // Opens the file; throws DatabaseError.
+    explicit Connection(const std::string& path, OpenMode mode = OpenMode::Create);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -77,7 +77,7 @@ std::string MainWindow::WeakestCharacters(const std::string& library, const std:
     // From the last sessions when there are any; otherwise from the box.
     if (!library.empty()) {
         try {
-            weakest = sessions::Library::Open(library)->WeakestCharacters();
+            weakest = sessions::Library::OpenToRead(library)->WeakestCharacters();
         } catch (const std::exception&) {
             // A library that cannot be read offers nothing; the box still may.
         }

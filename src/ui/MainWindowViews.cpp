@@ -71,7 +71,7 @@ void MainWindow::OpenSession(std::int64_t id) {
     sessionLoad_->Start([this, id, path = services_.libraryPath](const background::TaskContext&) {
         std::string log, failure;
         try {
-            log = sessions::LogText(sessions::Library::Open(path)->KeyChangesOf(id));
+            log = sessions::LogText(sessions::Library::OpenToRead(path)->KeyChangesOf(id));
         } catch (const std::exception& error) {
             failure = error.what();
         }

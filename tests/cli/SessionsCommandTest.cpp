@@ -79,7 +79,7 @@ TEST_F(SessionsCommandTest, TheCsvHasARowASessionWithTheFigures) {
 // in the CSV's last columns.
 TEST_F(SessionsCommandTest, AKeyersSessionShowsHowThePaddlesWereWorked) {
     ASSERT_EQ(Sessions({"import", Dir.Path("paris.log")}).status, 0);
-    sessions::Library::Open(Dir.Path("lib.sqlite"))
+    sessions::Library::OpenAsOwner(Dir.Path("lib.sqlite"))
         ->Database()
         .Execute("UPDATE sessions SET figures = json_set(figures, '$.paddles', "
                  "json('{\"keyer\": \"iambic-b\", \"marks\": 5, \"squeezed_pct\": 80, "

@@ -34,7 +34,7 @@ std::int64_t UtcMs(year_month_day date, int hour) {
 class HistoryWindowTest : public ::testing::Test {
 protected:
     HistoryWindowTest() {
-        auto library = sessions::Library::Open(LibraryPath());
+        auto library = sessions::Library::OpenAsOwner(LibraryPath());
         oldest = library->Import(fist::SynthesizeLog("PARIS", {.wpm = 15}), "a.log",
                                  UtcMs(2024y / March / 4, 12), 0);
         newest = library->Import(fist::SynthesizeLog("PARIS", {.wpm = 25}), "c.log",
@@ -180,13 +180,13 @@ TEST_F(HistoryWindowTest, DeleteAsksAndRemovesOnlyOnYes) {
     Reload(*window, [&] { window->deleteButton->click(); });
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(ListedIds(*window), (std::vector<std::int64_t>{newest, practice, oldest}));
-    EXPECT_FALSE(sessions::Library::Open(LibraryPath())->Find(middle).has_value());
+    EXPECT_FALSE(sessions::Library::OpenToRead(LibraryPath())->Find(middle).has_value());
 }
 
 TEST_F(HistoryWindowTest, ExportsWhatTheSharedWriterWrites) {
     auto window = OpenWindow();
     Reload(*window, [&] { window->kindFilter->setCurrentIndex(3); }); // imported
-    const auto exported = sessions::SessionsToExport(*sessions::Library::Open(LibraryPath()),
+    const auto exported = sessions::SessionsToExport(*sessions::Library::OpenToRead(LibraryPath()),
                                                      {.kind = sessions::SessionKind::Imported});
     ASSERT_EQ(exported.size(), 3u);
     const struct {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
 };
 
 TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenAsOwner(LibraryPath());
     const std::string log = fist::SynthesizeLog("PARIS PARIS") + "a remark\n0\t1\n60\t0\n";
     const std::int64_t id = library->Import(log, "paris.log", 1'700'000'000'000, 3600);
 
@@ -47,7 +48,7 @@ TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
 }
 
 TEST_F(LibraryTest, ListsNewestFirstAndFiltersByKindAndDate) {
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenAsOwner(LibraryPath());
     const std::string log = fist::SynthesizeLog("E");
     const std::int64_t older = library->Import(log, "a", 1000, 0);
     const std::int64_t newer = library->Import(log, "b", 5000, 0);
@@ -77,7 +78,7 @@ TEST_F(LibraryTest, AFileOfEachEarlierLayoutIsMigrated) {
             if (from >= 2) // the speed kept beside the figures since
                 old.Execute("UPDATE sessions SET wpm = 18.5");
         }
-        auto library = sessions::Library::Open(path);
+        auto library = sessions::Library::OpenAsOwner(path);
         EXPECT_EQ(sessions::SchemaVersion(library->Database()), sessions::kSchemaVersion);
         const auto listed = library->List();
         ASSERT_EQ(listed.size(), 1u) << "from " << from;
@@ -91,15 +92,70 @@ TEST_F(LibraryTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
         sessions::Connection newer(LibraryPath());
         newer.Execute("PRAGMA user_version = 99");
     }
-    EXPECT_THROW(sessions::Library::Open(LibraryPath()), std::runtime_error);
+    EXPECT_THROW(sessions::Library::OpenAsOwner(LibraryPath()), std::runtime_error);
     sessions::Connection again(LibraryPath());
     EXPECT_EQ(sessions::SchemaVersion(again), 99);
+}
+
+// A reader takes the file as it is: it never makes, migrates, writes or
+// sets one aside, and says why it cannot read one.
+TEST_F(LibraryTest, AReaderLeavesTheFileAsItFindsIt) {
+    auto nothing = sessions::Library::OpenToRead(LibraryPath());
+    EXPECT_TRUE(nothing->List().empty()) << "no file yet reads as an empty library";
+    EXPECT_FALSE(std::filesystem::exists(LibraryPath()));
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"damaged", [&] { Dir.Write("sessions.sqlite", std::string(8192, 'x')); },
+         "file is not a database"},
+        {"older layout",
+         [&] {
+             sessions::Connection old(LibraryPath());
+             sessions::MigrateTo(old, 1);
+         },
+         "older layout (1)"},
+        {"newer layout",
+         [&] {
+             sessions::Connection newer(LibraryPath());
+             newer.Execute("PRAGMA user_version = 99");
+         },
+         "newer version"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LibraryPath());
+        c.make();
+        const std::string before = Dir.Read("sessions.sqlite");
+        for (const auto open : {&sessions::Library::OpenToRead, &sessions::Library::OpenToChange}) {
+            try {
+                open(LibraryPath());
+                ADD_FAILURE() << c.what << ": opened";
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find(c.failure), std::string::npos)
+                    << c.what << ": " << error.what();
+            }
+        }
+        EXPECT_EQ(Dir.Read("sessions.sqlite"), before) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir.Path("")))
+            EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+                << c.what << ": " << entry.path();
+    }
+
+    std::filesystem::remove(LibraryPath());
+    const std::int64_t id =
+        sessions::Library::OpenAsOwner(LibraryPath())->Import(fist::SynthesizeLog("E"), "e", 0, 0);
+    EXPECT_THROW(sessions::Library::OpenToRead(LibraryPath())->Delete(id), sessions::DatabaseError)
+        << "a reader cannot write";
+    EXPECT_TRUE(sessions::Library::OpenToChange(LibraryPath())->Delete(id));
 }
 
 TEST_F(LibraryTest, ADamagedFileIsSetAsideAndAFreshOneWorks) {
     Dir.Write("sessions.sqlite", std::string(8192, 'x'));
     std::string aside;
-    auto library = sessions::Library::Open(LibraryPath(), &aside);
+    auto library = sessions::Library::OpenAsOwner(LibraryPath(), &aside);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(aside.rfind(LibraryPath() + ".damaged-", 0), 0u) << aside;
     std::ifstream kept(aside, std::ios::binary);
@@ -117,7 +173,7 @@ namespace {
 // wrong characters first, then the timing; a session older than the last
 // ones counts no more, nor does a character seen too seldom to judge.
 TEST_F(LibraryTest, TheWeakestCharactersComeFromTheLastSessions) {
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenAsOwner(LibraryPath());
     sessions::Connection& db = library->Database();
     const auto session = [&](std::int64_t started) {
         sessions::Statement insert(db, "INSERT INTO sessions(kind, state, started_utc_ms, "

@@ -68,7 +68,7 @@ TEST_F(SessionJournalTest, ARecordingIsKeptWithEveryChangeAndItsFigures) {
             journal.Record(change.timeMs, change.down);
         ASSERT_TRUE(journal.Flush());
         // Committed while still open: what a killed program leaves.
-        auto library = sessions::Library::Open(LibraryPath());
+        auto library = sessions::Library::OpenToRead(LibraryPath());
         const auto open = library->List();
         ASSERT_EQ(open.size(), 1u);
         EXPECT_EQ(open[0].state, sessions::SessionState::Open);
@@ -76,7 +76,7 @@ TEST_F(SessionJournalTest, ARecordingIsKeptWithEveryChangeAndItsFigures) {
         journal.End();
         ASSERT_TRUE(journal.Flush());
     }
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenToRead(LibraryPath());
     const auto listed = library->List();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].state, sessions::SessionState::Closed);
@@ -98,7 +98,7 @@ TEST_F(SessionJournalTest, APracticeAttemptKeepsItsDrillAndScore) {
             journal.Record(change.timeMs, change.down);
         journal.End();
     }
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenToRead(LibraryPath());
     const auto detail = library->Find(library->List().at(0).id);
     ASSERT_TRUE(detail.has_value());
     EXPECT_EQ(detail->summary.kind, sessions::SessionKind::Practice);
@@ -146,7 +146,7 @@ TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWor
         ASSERT_TRUE(journal.Flush());
         id = journal.LastSessionId();
     }
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenAsOwner(LibraryPath());
     EXPECT_EQ(library->KeyChangesOf(id), keyed.changes);
     const std::vector<keyer::ContactChange> kept = library->ContactsOf(id);
     ASSERT_EQ(kept.size(), contacts.size());
@@ -169,6 +169,53 @@ TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWor
     EXPECT_EQ(paddles(id).at("late_release_pct"), 50.0);
 }
 
+// A library file replaced while recording (set aside by another copy of the
+// program, then a damaged file in its place): a reader reports it and
+// leaves it where it is; the journal alone sets it aside, and the session
+// under way is kept whole in the file the readers read.
+TEST_F(SessionJournalTest, ALibraryReplacedWhileRecordingKeepsTheWholeSessionWhereReadersRead) {
+    const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("CQ DE K"));
+    const std::size_t half = keyed.size() / 2;
+    const std::string moved = LibraryPath() + ".moved";
+    {
+        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        journal.Begin({sessions::SessionKind::Recording, "straight key", "COM1", std::nullopt});
+        for (std::size_t i = 0; i < half; ++i)
+            journal.Record(keyed[i].timeMs, keyed[i].down);
+        ASSERT_TRUE(journal.Flush());
+
+        // Set aside as the program does it: the write-ahead log goes with it.
+        for (const char* part : {"", "-wal", "-shm"})
+            if (std::filesystem::exists(LibraryPath() + part))
+                std::filesystem::rename(LibraryPath() + part, moved + part);
+        const std::string damaged(8192, 'x');
+        Dir.Write("sessions.sqlite", damaged);
+        EXPECT_THROW(sessions::Library::OpenToRead(LibraryPath()), sessions::DatabaseError);
+        EXPECT_EQ(Dir.Read("sessions.sqlite"), damaged) << "a reader leaves the file alone";
+        for (const auto& entry : std::filesystem::directory_iterator(Dir.Path("")))
+            EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+                << entry.path();
+
+        for (std::size_t i = half; i < keyed.size(); ++i)
+            journal.Record(keyed[i].timeMs, keyed[i].down);
+        ASSERT_TRUE(journal.Flush());
+        journal.End();
+        ASSERT_TRUE(journal.Flush());
+    }
+    auto library = sessions::Library::OpenToRead(LibraryPath());
+    const auto listed = library->List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].state, sessions::SessionState::Closed);
+    EXPECT_EQ(library->KeyChangesOf(listed[0].id), keyed) << "the whole session, not its end";
+    EXPECT_EQ(sessions::Library::OpenToRead(moved)->List().size(), 1u)
+        << "the moved file keeps what it had";
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("was moved or replaced"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("could not be read: it was kept as"), std::string::npos)
+        << notices[1];
+}
+
 TEST_F(SessionJournalTest, TwoWritersAtOnceLoseNothing) {
     const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("PARIS PARIS PARIS"));
     {
@@ -183,7 +230,7 @@ TEST_F(SessionJournalTest, TwoWritersAtOnceLoseNothing) {
         first.End();
         second.End();
     }
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenToRead(LibraryPath());
     const auto listed = library->List();
     ASSERT_EQ(listed.size(), 2u);
     for (const auto& session : listed) {
@@ -216,7 +263,7 @@ TEST_F(SessionJournalTest, ALibraryThatCannotBeWrittenIsTriedAgainAndNothingIsLo
     }
     ASSERT_EQ(Notices().size(), 2u);
     EXPECT_NE(Notices()[1].find("is written again"), std::string::npos);
-    auto library = sessions::Library::Open(path);
+    auto library = sessions::Library::OpenToRead(path);
     ASSERT_EQ(library->List().size(), 1u);
     EXPECT_EQ(library->KeyChangesOf(library->List()[0].id), keyed);
 }
@@ -250,7 +297,7 @@ TEST_F(SessionJournalTest, AFullDiskLosesNothingOnceThereIsRoomAgain) {
     journal.End();
     ASSERT_TRUE(journal.Flush());
     EXPECT_EQ(journal.Lost(), 0u);
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenToRead(LibraryPath());
     ASSERT_EQ(library->List().size(), 1u);
     EXPECT_EQ(library->KeyChangesOf(library->List()[0].id), keyed);
 }
@@ -281,7 +328,7 @@ TEST_F(SessionJournalTest, AKilledWriterKeepsAllButTheLastSecondAndIsClosedAsInt
     ASSERT_EQ(next.Interrupted().size(), 1u);
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_NE(Notices()[0].find("An interrupted recording was kept: session"), std::string::npos);
-    auto library = sessions::Library::Open(LibraryPath());
+    auto library = sessions::Library::OpenToRead(LibraryPath());
     const auto detail = library->Find(next.Interrupted()[0]);
     ASSERT_TRUE(detail.has_value());
     EXPECT_EQ(detail->summary.state, sessions::SessionState::Interrupted);

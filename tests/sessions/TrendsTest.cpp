@@ -28,7 +28,7 @@ std::int64_t UtcMs(year_month_day date, int hour, int minute = 0) {
 
 class TrendsTest : public ::testing::Test {
 protected:
-    TrendsTest() : library(sessions::Library::Open(Dir.Path("sessions.sqlite"))) {}
+    TrendsTest() : library(sessions::Library::OpenAsOwner(Dir.Path("sessions.sqlite"))) {}
 
     std::int64_t ImportAt(const fist::SynthesisOptions& options, std::int64_t utcMs,
                           std::int32_t offsetS = 0, const char* text = "PARIS PARIS") {

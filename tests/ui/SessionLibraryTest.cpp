@@ -45,7 +45,7 @@ TEST_F(SessionLibraryTest, ARecordingIsKeptWithEveryChangeAsTheBoxHasIt) {
     window.closePortAction->trigger();
     ASSERT_TRUE(window.Journal()->Flush());
 
-    auto library = sessions::Library::Open(LibraryPath);
+    auto library = sessions::Library::OpenToRead(LibraryPath);
     const auto listed = library->List();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].kind, sessions::SessionKind::Recording);
@@ -65,13 +65,13 @@ TEST_F(SessionLibraryTest, AnOpenedPortThatRecordsNothingIsNotKept) {
     Press(window.logText, Qt::Key_F5);
     window.closePortAction->trigger();
     ASSERT_TRUE(window.Journal()->Flush());
-    EXPECT_TRUE(sessions::Library::Open(LibraryPath)->List().empty());
+    EXPECT_TRUE(sessions::Library::OpenToRead(LibraryPath)->List().empty());
 }
 
 TEST_F(SessionLibraryTest, AnInterruptedRecordingIsClosedAndTheStatusLineSaysWhere) {
     std::int64_t id = 0;
     {
-        auto library = sessions::Library::Open(LibraryPath);
+        auto library = sessions::Library::OpenAsOwner(LibraryPath);
         // Left open by a writer that is gone.
         library->Database().Execute(
             "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, writer_pid, "
@@ -89,7 +89,7 @@ TEST_F(SessionLibraryTest, AnInterruptedRecordingIsClosedAndTheStatusLineSaysWhe
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.statusLabel->toolTip().startsWith(expected));
     EXPECT_TRUE(Messages.Shown.empty()) << "no question at start";
-    EXPECT_EQ(sessions::Library::Open(LibraryPath)->Find(id)->summary.state,
+    EXPECT_EQ(sessions::Library::OpenToRead(LibraryPath)->Find(id)->summary.state,
               sessions::SessionState::Interrupted);
 }
 
@@ -116,7 +116,7 @@ TEST_F(SessionLibraryTest, ASessionOpensFromTheHistoryIntoTheBox) {
     const std::string log = fist::SynthesizeLog("CQ DE K");
     std::int64_t id = 0;
     {
-        auto library = sessions::Library::Open(LibraryPath);
+        auto library = sessions::Library::OpenAsOwner(LibraryPath);
         id = library->Import(log, "cq.log", 1000, 0);
     }
     ui::MainWindow& window = CreateWindow();
@@ -149,7 +149,7 @@ TEST_F(SessionLibraryTest, ASessionOpensFromTheHistoryIntoTheBox) {
 TEST_F(SessionLibraryTest, TheDrillDialogOffersTheWeakestOfTheLastSessions) {
     std::string expected;
     {
-        auto library = sessions::Library::Open(LibraryPath);
+        auto library = sessions::Library::OpenAsOwner(LibraryPath);
         for (int day = 0; day < 3; ++day)
             library->Import(fist::SynthesizeLog("QQ KK AR"), "q", day * 86'400'000LL, 0);
         library->Database().Execute("UPDATE character_results SET mean_error_units = 0.9 "
