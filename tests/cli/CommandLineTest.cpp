@@ -349,4 +349,28 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos) << version.out;
 }
 
+// The shell completes every subcommand --help lists, and no other.
+TEST_F(CommandLineTest, TheShellCompletesEverySubcommand) {
+    const ToolOutcome help = RunTool({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::istringstream listed(help.out.substr(help.out.find("Subcommands:\n") + 13));
+    std::vector<std::string> subcommands;
+    for (std::string line; std::getline(listed, line) && !line.empty();)
+        subcommands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(subcommands.size(), 8u) << help.out;
+
+    std::ifstream file(TAPPOLOG_COMPLETION_FILE);
+    ASSERT_TRUE(file) << TAPPOLOG_COMPLETION_FILE;
+    const std::string script{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    const std::string start = "local commands=\"";
+    const std::size_t at = script.find(start);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream completed(
+        script.substr(at + start.size(), script.find('"', at + start.size()) - at - start.size()));
+    const std::vector<std::string> completes{std::istream_iterator<std::string>(completed),
+                                             std::istream_iterator<std::string>()};
+    EXPECT_EQ(completes, subcommands);
+}
+
 } // namespace
