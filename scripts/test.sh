@@ -21,6 +21,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 stage "licence: every source, script and CMake file names it"
 bash scripts/license-check.sh
 
+stage "docs/ARCHITECTURE.md's units and their links, against the build"
+bash scripts/architecture-check.sh
+
 stage "code style (clang-format)"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 

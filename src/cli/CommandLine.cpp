@@ -3,29 +3,25 @@
 
 #include "cli/CommandLine.h"
 
+#include "cli/AnalyzeCommands.h"
 #include "cli/DrillCommand.h"
-#include "cli/InputFile.h"
 #include "cli/ListenCommand.h"
-#include "cli/NumberOption.h"
 #include "cli/Output.h"
 #include "cli/RenderCommand.h"
-#include "cli/Report.h"
 #include "cli/ScoreCommand.h"
 #include "cli/SessionsCommand.h"
-#include "fist/Analysis.h"
-#include "fist/Synthesis.h"
-#include "log/KeyingLog.h"
-#include "log/TextLog.h"
+#include "cli/SynthCommand.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -37,39 +33,53 @@ constexpr const char* kVersion =
     "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
     "change and redistribute it. There is NO WARRANTY, to the extent permitted by law.";
 
-const char* const kSubcommands[] = {"decode", "analyze", "synth", "render",
-                                    "listen", "drill",   "score", "sessions"};
+// What runs a subcommand once the parser has filled in its request.
+using Runner = std::function<int()>;
 
-// Reads and analyses a log file; status 0 with the analysis, or the status to exit with.
-int AnalyseFile(const std::string& path, fist::Analysis& analysis) {
-    std::optional<std::string> text = ReadToolInput(path);
-    if (!text)
-        return kUnreadableInput;
-    analysis = fist::Analyze(keylog::TextLog(std::move(*text)));
-    if (analysis.Empty())
-        return Fail(1, path + " holds no key-down interval");
-    return 0;
+// Gives a subcommand its options, bound to a request of its own, and
+// returns what runs it with that request.
+template <class Request, void (*AddOptions)(CLI::App&, Request&), int (*Run)(const Request&)>
+Runner Bind(CLI::App& command) {
+    auto request = std::make_shared<Request>();
+    AddOptions(command, *request);
+    return [request] {
+        return Run(*request);
+    };
 }
 
-} // namespace
+struct Subcommand {
+    const char* name;
+    const char* summary; // its line in --help
+    Runner (*bind)(CLI::App& command);
+};
 
-bool WantsCommandLine(int argc, char** argv) {
-    if (argc < 2)
-        return false;
-    const std::string first = argv[1];
-    if (first == "--help" || first == "-h" || first == "--version")
-        return true;
-    // Anything else that is an option belongs to Qt (-platform, -style ...);
-    // an empty argument is no option, so it is refused as a command.
-    return first.empty() || first[0] != '-';
+// Every subcommand, in the order --help lists them.
+constexpr Subcommand kSubcommands[] = {
+    {"decode", "Print the decoded text of a keying log",
+     Bind<AnalyzeRequest, AddDecodeOptions, RunDecode>},
+    {"analyze", "Report the fist: speed, timing, spacing, weak characters",
+     Bind<AnalyzeRequest, AddAnalyzeOptions, RunAnalyze>},
+    {"synth", "Print the ideal keying log of a text",
+     Bind<SynthRequest, AddSynthOptions, RunSynth>},
+    {"render", "Write the playback of a keying log to a sound file",
+     Bind<RenderRequest, AddRenderOptions, RunRender>},
+    {"listen", "Read the keying in a sound file (a keyed tone) into a keying log",
+     Bind<ListenRequest, AddListenOptions, RunListen>},
+    {"drill", "Print a drill to key: a text made from a seed",
+     Bind<DrillRequest, AddDrillOptions, RunDrill>},
+    {"score", "Score a keying log against the text it meant to key: each error and its cause",
+     Bind<ScoreRequest, AddScoreOptions, RunScore>},
+    {"sessions", "List the session library: every recording, practice attempt and import",
+     Bind<SessionsRequest, AddSessionsOptions, RunSessions>},
+};
+
+bool IsSubcommand(const std::string& name) {
+    return std::any_of(std::begin(kSubcommands), std::end(kSubcommands),
+                       [&name](const Subcommand& command) { return name == command.name; });
 }
-
-namespace {
 
 int RunTool(int argc, char** argv) {
-    if (argc > 1 && argv[1][0] != '-' &&
-        std::find(std::begin(kSubcommands), std::end(kSubcommands), std::string(argv[1])) ==
-            std::end(kSubcommands))
+    if (argc > 1 && argv[1][0] != '-' && !IsSubcommand(argv[1]))
         return Fail(2, std::string("unknown command '") + argv[1] + "' (see tappolog --help)");
     CLI::App app{"Tappolog: record, hear and analyse the keying of a hand key.\n"
                  "Without arguments the window starts."};
@@ -77,51 +87,11 @@ int RunTool(int argc, char** argv) {
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
 
-    std::string input;
-    auto* decode = app.add_subcommand("decode", "Print the decoded text of a keying log");
-    decode->add_option("FILE", input, "Keying log, - for standard input")->required();
-
-    bool json = false;
-    auto* analyze =
-        app.add_subcommand("analyze", "Report the fist: speed, timing, spacing, weak characters");
-    analyze->add_option("FILE", input, "Keying log, - for standard input")->required();
-    analyze->add_flag("--json", json, "One JSON object instead of the report");
-
-    fist::SynthesisOptions synthesis;
-    std::string text;
-    auto* synth = app.add_subcommand("synth", "Print the ideal keying log of a text");
-    synth->add_option("--wpm", synthesis.wpm, "Character speed in words per minute")
-        ->check(FiniteRange(1, 200));
-    synth->add_option("--farnsworth", synthesis.farnsworthWpm, "Overall speed with stretched gaps")
-        ->check(FiniteRange(1, 200));
-    synth->add_option("--ratio", synthesis.dahDitRatio, "Dah:dit ratio")
-        ->check(FiniteRange(1.5, 10));
-    synth->add_option("--weight", synthesis.weightPct, "Weighting in percent")
-        ->check(FiniteRange(10, 90));
-    std::string textFile;
-    auto* textOption =
-        synth->add_option("TEXT", text, "The text; prosigns in angle brackets: <AR>");
-    // A command line holds at most 128 KiB; a longer text comes from a file.
-    auto* textFileOption =
-        synth
-            ->add_option("--text-file", textFile,
-                         "Read the text from a file instead, - for standard input")
-            ->excludes(textOption);
-
-    RenderRequest rendering;
-    auto* render = AddRenderCommand(app, rendering);
-
-    ListenRequest listening;
-    auto* listen = AddListenCommand(app, listening);
-
-    DrillRequest drilling;
-    auto* drill = AddDrillCommand(app, drilling);
-
-    ScoreRequest scoring;
-    auto* score = AddScoreCommand(app, scoring);
-
-    SessionsRequest listing;
-    auto* sessionList = AddSessionsCommand(app, listing);
+    std::vector<std::pair<CLI::App*, Runner>> commands;
+    for (const Subcommand& subcommand : kSubcommands) {
+        CLI::App* command = app.add_subcommand(subcommand.name, subcommand.summary);
+        commands.emplace_back(command, subcommand.bind(*command));
+    }
 
     try {
         app.parse(argc, argv);
@@ -137,62 +107,25 @@ int RunTool(int argc, char** argv) {
             message.resize(end);
         return Fail(2, message + " (see tappolog --help)");
     }
-
-    if (*decode) {
-        fist::Analysis analysis;
-        if (const int status = AnalyseFile(input, analysis))
-            return status;
-        std::cout << analysis.text << '\n';
-        return FinishOutput(0);
+    for (const auto& [command, run] : commands) {
+        if (*command)
+            return run();
     }
-    if (*analyze) {
-        fist::Analysis analysis;
-        if (const int status = AnalyseFile(input, analysis))
-            return status;
-        if (json)
-            std::cout << JsonReport(analysis).dump(2) << '\n';
-        else
-            std::cout << ReadableReport(analysis);
-        return FinishOutput(0);
-    }
-    if (*synth) {
-        if (!*textOption && !*textFileOption)
-            return Fail(2, "synth needs TEXT or --text-file (see tappolog --help)");
-        if (*textFileOption) {
-            std::optional<std::string> fileText = ReadToolInput(textFile);
-            if (!fileText)
-                return kUnreadableInput;
-            text = std::move(*fileText);
-        }
-        // Asked before the log is written: a text of megabytes at a high
-        // speed would otherwise take gigabytes before it could be refused.
-        if (fist::SynthesizedLengthMs(text, synthesis) > keylog::kLatestLogTimeMs) {
-            char days[16];
-            std::snprintf(days, sizeof days, "%.1f", keylog::kLatestLogTimeMs / 86'400'000.0);
-            return Fail(2, "the text is too long: keyed at this speed it lasts past " +
-                               std::to_string(keylog::kLatestLogTimeMs) + " ms (" + days +
-                               " days), the longest time a keying log holds");
-        }
-        const std::string log = fist::SynthesizeLog(text, synthesis);
-        if (log.empty())
-            return Fail(1, "the text holds nothing to key");
-        std::cout << log;
-        return FinishOutput(0);
-    }
-    if (*render)
-        return RunRender(rendering);
-    if (*listen)
-        return RunListen(listening);
-    if (*drill)
-        return RunDrill(drilling);
-    if (*score)
-        return RunScore(scoring);
-    if (*sessionList)
-        return RunSessions(listing);
     return 2;
 }
 
 } // namespace
+
+bool WantsCommandLine(int argc, char** argv) {
+    if (argc < 2)
+        return false;
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "--version")
+        return true;
+    // Anything else that is an option belongs to Qt (-platform, -style ...);
+    // an empty argument is no option, so it is refused as a command.
+    return first.empty() || first[0] != '-';
+}
 
 int Run(int argc, char** argv) {
     // A log or text within the size limits may still want more memory than

@@ -74,8 +74,8 @@ constexpr OnlyFor kKindOptions[] = {
 
 } // namespace
 
-CLI::App* AddDrillCommand(CLI::App& app, DrillRequest& request) {
-    auto* drill = app.add_subcommand("drill", "Print a drill to key: a text made from a seed");
+void AddDrillOptions(CLI::App& command, DrillRequest& request) {
+    CLI::App* drill = &command;
     drill->add_option("--kind", request.kind, KindsHelp())->required()->type_name("KIND");
     drill
         ->add_option_function<int>(
@@ -144,7 +144,6 @@ CLI::App* AddDrillCommand(CLI::App& app, DrillRequest& request) {
             request.textGiven = true;
         },
         "text: the text to key");
-    return drill;
 }
 
 int RunDrill(const DrillRequest& request) {

@@ -30,7 +30,8 @@ struct DrillRequest {
 };
 
 // Adds the drill subcommand to app; parsing fills request.
-CLI::App* AddDrillCommand(CLI::App& app, DrillRequest& request);
+// Gives the subcommand its options, filling in the request.
+void AddDrillOptions(CLI::App& command, DrillRequest& request);
 
 // Prints the drill's text on one line and returns the exit status: 0 done,
 // 2 a usage error (an unknown kind, an option the kind does not take, a

@@ -22,9 +22,8 @@ constexpr double kLowestToneHz = 100;
 constexpr double kHighestToneHz = 3500;
 } // namespace
 
-CLI::App* AddListenCommand(CLI::App& app, ListenRequest& request) {
-    auto* listen = app.add_subcommand(
-        "listen", "Read the keying in a sound file (a keyed tone) into a keying log");
+void AddListenOptions(CLI::App& command, ListenRequest& request) {
+    CLI::App* listen = &command;
     listen
         ->add_option("FILE", request.input,
                      "Sound file: .wav, .flac, .ogg, .mp3; - for WAV on standard input")
@@ -33,7 +32,6 @@ CLI::App* AddListenCommand(CLI::App& app, ListenRequest& request) {
                        "Keying log to write (standard output without)");
     listen->add_option("--tone", request.toneHz, "The tone's frequency in Hz (found without)")
         ->check(FiniteRange(kLowestToneHz, kHighestToneHz));
-    return listen;
 }
 
 int RunListen(const ListenRequest& request) {

@@ -20,7 +20,8 @@ struct ListenRequest {
 };
 
 // Adds the listen subcommand to app; parsing fills request.
-CLI::App* AddListenCommand(CLI::App& app, ListenRequest& request);
+// Gives the subcommand its options, filling in the request.
+void AddListenOptions(CLI::App& command, ListenRequest& request);
 
 // Listens as asked and returns the exit status: 0 with the keying log
 // written, 1 when no keyed tone is heard (the reason on standard error), 2

@@ -52,9 +52,8 @@ int Refused(const RenderRequest& request, const std::error_code& error,
 
 } // namespace
 
-CLI::App* AddRenderCommand(CLI::App& app, RenderRequest& request) {
-    auto* render =
-        app.add_subcommand("render", "Write the playback of a keying log to a sound file");
+void AddRenderOptions(CLI::App& command, RenderRequest& request) {
+    CLI::App* render = &command;
     render->add_option("FILE", request.input, "Keying log, - for standard input")->required();
     render->add_option("-o,--output", request.output, "Sound file: .wav, .flac, .ogg, .mp3")
         ->required();
@@ -64,7 +63,6 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderRequest& request) {
         ->add_option("--max-hours", request.maxHours, "Refuse a sound longer than this many hours")
         ->check(kHours)
         ->capture_default_str();
-    return render;
 }
 
 int RunRender(const RenderRequest& request) {

@@ -22,7 +22,8 @@ struct RenderRequest {
 };
 
 // Adds the render subcommand to app; parsing fills request.
-CLI::App* AddRenderCommand(CLI::App& app, RenderRequest& request);
+// Gives the subcommand its options, filling in the request.
+void AddRenderOptions(CLI::App& command, RenderRequest& request);
 
 // Renders as asked and returns the exit status: 0 written, 1 the log holds
 // no key-down interval, 2 a usage error or a file that cannot be read or

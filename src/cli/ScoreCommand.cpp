@@ -82,9 +82,8 @@ std::string ReadableScore(const practice::Score& score) {
 
 } // namespace
 
-CLI::App* AddScoreCommand(CLI::App& app, ScoreRequest& request) {
-    auto* score = app.add_subcommand(
-        "score", "Score a keying log against the text it meant to key: each error and its cause");
+void AddScoreOptions(CLI::App& command, ScoreRequest& request) {
+    CLI::App* score = &command;
     score->add_option("FILE", request.input, "Keying log, - for standard input")->required();
     auto* text = score->add_option("--text", request.text,
                                    "The text keyed; prosigns in angle brackets: <AR>");
@@ -97,7 +96,6 @@ CLI::App* AddScoreCommand(CLI::App& app, ScoreRequest& request) {
         request.textGiven = score->count("--text") > 0;
         request.textFileGiven = score->count("--text-file") > 0;
     });
-    return score;
 }
 
 int RunScore(const ScoreRequest& request) {

@@ -21,7 +21,8 @@ struct ScoreRequest {
 };
 
 // Adds the score subcommand to app; parsing fills request.
-CLI::App* AddScoreCommand(CLI::App& app, ScoreRequest& request);
+// Gives the subcommand its options, filling in the request.
+void AddScoreOptions(CLI::App& command, ScoreRequest& request);
 
 // Scores the keying against the text, prints the report (or one JSON
 // object) and returns the exit status: 0 scored, 1 nothing was keyed or the

@@ -187,9 +187,8 @@ int Import(sessions::Library& library, const std::vector<std::string>& files) {
 
 } // namespace
 
-CLI::App* AddSessionsCommand(CLI::App& app, SessionsRequest& request) {
-    auto* sessions = app.add_subcommand(
-        "sessions", "List the session library: every recording, practice attempt and import");
+void AddSessionsOptions(CLI::App& command, SessionsRequest& request) {
+    CLI::App* sessions = &command;
     sessions->add_option("--library", request.library,
                          "The library's file (default: sessions.sqlite in the data folder)");
     auto* json = sessions->add_flag("--json", request.json, "One JSON array, with the figures");
@@ -205,13 +204,12 @@ CLI::App* AddSessionsCommand(CLI::App& app, SessionsRequest& request) {
     show->callback([&request] { request.show = true; });
     show->fallthrough();
 
-    auto* import = sessions->add_subcommand("import", "Add keying logs as imported sessions");
-    import->add_option("FILE", request.files, "Keying logs, dated by the file's time")->required();
-    import->callback([&request] { request.import = true;
-});
-import->fallthrough();
-return sessions;
-} // namespace cli
+    // Not named "import": clang-format takes that for a C++20 module import.
+    auto* adding = sessions->add_subcommand("import", "Add keying logs as imported sessions");
+    adding->add_option("FILE", request.files, "Keying logs, dated by the file's time")->required();
+    adding->callback([&request] { request.import = true; });
+    adding->fallthrough();
+}
 
 int RunSessions(const SessionsRequest& request) {
     sessions::ListFilter filter;

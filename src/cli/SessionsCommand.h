@@ -29,7 +29,8 @@ struct SessionsRequest {
     std::vector<std::string> files;
 };
 
-CLI::App* AddSessionsCommand(CLI::App& app, SessionsRequest& request);
+// Gives the subcommand its options, filling in the request.
+void AddSessionsOptions(CLI::App& command, SessionsRequest& request);
 
 // Lists the sessions, shows one, or imports logs as sessions, and returns
 // the exit status: 0 done, 1 no such session, 2 a usage error, a file

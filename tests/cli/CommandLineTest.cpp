@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -119,26 +121,37 @@ TEST_F(CommandLineTest, AnalyzeReportsAndItsJsonHasEveryKeyTyped) {
     EXPECT_NEAR(object.at("speed")[0].at("wpm").get<double>(), 20, 0.5);
 }
 
-// The report and the JSON show the same figures from one table: every
-// figure stands on a line of the report as the table words it, beside its
-// ideal, and under its key (and its spread's) in the JSON.
-TEST_F(CommandLineTest, TheReportAndTheJsonShowEveryFigureOfTheTable) {
+// The report of a hand-keyed log, word for word as checked in: its layout,
+// its labels, its figures and their ideals. When the report is meant to
+// change, write the new one with
+//   build/default/tappolog analyze tests/cli/golden/cq-by-hand.log
+//   >tests/cli/golden/cq-by-hand.report
+// and look at the difference before committing it.
+TEST_F(CommandLineTest, TheReportOfAHandKeyedLogIsAsCheckedIn) {
+    const std::string golden = TAPPOLOG_CLI_GOLDEN_DIR;
+    const ToolOutcome report = RunTool({"analyze", golden + "/cq-by-hand.log"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    std::ifstream file(golden + "/cq-by-hand.report", std::ios::binary);
+    ASSERT_TRUE(file) << golden << "/cq-by-hand.report";
+    const std::string expected{std::istreambuf_iterator<char>(file),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_EQ(report.out, expected);
+}
+
+// The JSON holds every figure of the table the report and the summary panel
+// show, under its key (and its spread's).
+TEST_F(CommandLineTest, TheJsonHoldsEveryFigureOfTheTable) {
     fist::SynthesisOptions options;
     options.wpm = 18;
     options.weightPct = 56;
     const std::string text = fist::SynthesizeLog("CQ CQ DE DL1ABC K", options);
-    const std::string log = Write("cq.log", text);
-    const ToolOutcome report = RunTool({"analyze", log});
-    ASSERT_EQ(report.status, 0);
-    const nlohmann::json object = nlohmann::json::parse(RunTool({"analyze", log, "--json"}).out);
+    const ToolOutcome json = RunTool({"analyze", Write("cq.log", text), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json object = nlohmann::json::parse(json.out);
     const std::vector<fist::Figure> figures =
         fist::FigureTable(fist::Analyze(keylog::TextLog(text)));
     ASSERT_FALSE(figures.empty());
     for (const fist::Figure& figure : figures) {
-        std::string line = figure.label + ":";
-        line.resize(std::max<std::size_t>(line.size(), 18), ' ');
-        line += figure.ValueText() + (figure.ideal.empty() ? "" : " (ideal " + figure.ideal + ")");
-        EXPECT_NE(report.out.find("\n" + line + "\n"), std::string::npos) << line;
         ASSERT_TRUE(object.contains(figure.key)) << figure.key;
         EXPECT_NEAR(object.at(figure.key).get<double>(), figure.value, 1e-9) << figure.key;
         if (!figure.spreadKey.empty()) {
@@ -334,6 +347,30 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tappolog ", 0), 0u);
     EXPECT_NE(version.out.find("GPL-3.0-or-later"), std::string::npos) << version.out;
+}
+
+// The shell completes every subcommand --help lists, and no other.
+TEST_F(CommandLineTest, TheShellCompletesEverySubcommand) {
+    const ToolOutcome help = RunTool({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::istringstream listed(help.out.substr(help.out.find("Subcommands:\n") + 13));
+    std::vector<std::string> subcommands;
+    for (std::string line; std::getline(listed, line) && !line.empty();)
+        subcommands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(subcommands.size(), 8u) << help.out;
+
+    std::ifstream file(TAPPOLOG_COMPLETION_FILE);
+    ASSERT_TRUE(file) << TAPPOLOG_COMPLETION_FILE;
+    const std::string script{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    const std::string start = "local commands=\"";
+    const std::size_t at = script.find(start);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream completed(
+        script.substr(at + start.size(), script.find('"', at + start.size()) - at - start.size()));
+    const std::vector<std::string> completes{std::istream_iterator<std::string>(completed),
+                                             std::istream_iterator<std::string>()};
+    EXPECT_EQ(completes, subcommands);
 }
 
 } // namespace
