@@ -15,6 +15,7 @@
 #include "historyview/SessionTable.h"
 #include "historyview/TrendChart.h"
 #include "sessions/Library.h"
+#include "summary/SessionSummarizer.h"
 
 #include <QImage>
 #include <QTest>
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     {
         auto library = sessions::Library::OpenAsOwner(path);
         for (int session = 0; session < sessionCount; ++session)
-            library->Import(log, "bench.log", sessions::NowUtcMs() - session * 86'400'000LL, 0);
+            library->Import(log, "bench.log", sessions::NowUtcMs() - session * 86'400'000LL, 0,
+                            summary::Summarize);
     }
 
     const auto opened = Clock::now();

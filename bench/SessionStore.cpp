@@ -20,6 +20,7 @@
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
 #include "sessions/SessionJournal.h"
+#include "summary/SessionSummarizer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,7 +89,8 @@ std::size_t GatherTrends(sessions::Library& library) {
 // The watcher's side of a change: one push onto the journal's queue, timed
 // each, in bursts the writer drains between.
 void WatcherCost(const std::string& folder) {
-    sessions::SessionJournal journal(folder + "/watcher.sqlite", [](const std::string&) {});
+    sessions::SessionJournal journal(folder + "/watcher.sqlite", summary::Summarize,
+                                     [](const std::string&) {});
     journal.Begin({});
     constexpr int kBursts = 100, kBurst = 1000;
     std::vector<double> ns;
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     for (int size : kSizes) {
         // One session a day, back from now.
         for (; made < size; ++made)
-            library->Import(log, "bench.log", sessions::NowUtcMs() - made * kDayMs, 0);
+            library->Import(log, "bench.log", sessions::NowUtcMs() - made * kDayMs, 0,
+                            summary::Summarize);
         library->Database().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
         const double listMs = BestMs(5, [&] { (void)library->List(); });
         const double trendsMs = BestMs(5, [&] { (void)GatherTrends(*library); });

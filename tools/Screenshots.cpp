@@ -18,6 +18,7 @@
 #include "practiceview/ScoreWindow.h"
 #include "sessions/Library.h"
 
+#include "summary/SessionSummarizer.h"
 #include "ui/KeyMenu.h"
 #include "ui/KeyerDialog.h"
 
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
                                            learner, seeded)
                     .log;
             sessions->Import(log, "lesson.log", now - (12 - session) * 3'600'000LL * 84,
-                             sessions::LocalOffsetS(now));
+                             sessions::LocalOffsetS(now), summary::Summarize);
         }
     }
     historyview::HistoryWindow history(

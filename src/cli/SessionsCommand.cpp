@@ -13,6 +13,8 @@
 #include "sessions/Library.h"
 #include "sessions/LocalTime.h"
 #include "sessions/SessionClosing.h"
+#include "summary/FigureColumns.h"
+#include "summary/SessionSummarizer.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -76,7 +78,8 @@ int List(sessions::Library& library, const sessions::ListFilter& filter, bool js
     if (json || csv) {
         const std::vector<sessions::ExportedSession> exported =
             sessions::SessionsToExport(library, filter);
-        std::cout << (json ? sessions::SessionsJson(exported) : sessions::SessionsCsv(exported));
+        std::cout << (json ? sessions::SessionsJson(exported)
+                           : sessions::SessionsCsv(exported, summary::FigureColumns()));
         return FinishOutput(0);
     }
     std::printf("%6s  %-16s  %8s  %-10s  %6s  %8s  %s\n", "id", "started", "length", "kind", "WPM",
@@ -179,7 +182,7 @@ int Import(sessions::Library& library, const std::vector<std::string>& files) {
                            status.st_mtim.tv_nsec / 1'000'000;
         const std::int64_t id =
             library.Import(*text, std::filesystem::path(file).filename().string(), startedUtcMs,
-                           sessions::LocalOffsetS(startedUtcMs));
+                           sessions::LocalOffsetS(startedUtcMs), summary::Summarize);
         std::cout << "imported " << file << " as session " << id << '\n';
     }
     return FinishOutput(status);

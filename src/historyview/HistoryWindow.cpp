@@ -12,6 +12,7 @@
 #include "historyview/TrendPages.h"
 #include "sessions/Export.h"
 #include "sessions/LocalTime.h"
+#include "summary/FigureColumns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,7 +251,8 @@ void HistoryWindow::Export(const std::string& fileFilter, bool json) {
     Write(*path, [json, library = libraryPath_, filter = Filter()] {
         const std::vector<sessions::ExportedSession> exported =
             sessions::SessionsToExport(*sessions::Library::OpenToRead(library), filter);
-        return json ? sessions::SessionsJson(exported) : sessions::SessionsCsv(exported);
+        return json ? sessions::SessionsJson(exported)
+                    : sessions::SessionsCsv(exported, summary::FigureColumns());
     });
 }
 

@@ -3,8 +3,6 @@
 
 #include "sessions/Export.h"
 
-#include "fist/Analysis.h"
-#include "fist/FigureTable.h"
 #include "sessions/LocalTime.h"
 
 #include <nlohmann/json.hpp>
@@ -15,14 +13,6 @@
 namespace sessions {
 
 namespace {
-
-// The figures of how a keyer's paddles were worked, as the CSV's last columns.
-constexpr const char* kPaddleColumns[] = {"squeezed_pct", "early_release_pct", "late_release_pct"};
-
-// The figure keys in the order a fist's figures are shown.
-std::vector<fist::Figure> FigureColumns() {
-    return fist::FigureTable(fist::Analysis{});
-}
 
 // Written without the locale: a window's process may have one that writes
 // "1,5", which would split a CSV field.
@@ -87,16 +77,11 @@ std::vector<ExportedSession> SessionsToExport(Library& library, const ListFilter
     return sessions;
 }
 
-std::string SessionsCsv(const std::vector<ExportedSession>& sessions) {
-    const std::vector<fist::Figure> columns = FigureColumns();
+std::string SessionsCsv(const std::vector<ExportedSession>& sessions,
+                        const std::vector<FigureColumn>& columns) {
     std::string csv = "id,kind,state,started,length_s,changes,source,port,title,accuracy_pct";
-    for (const fist::Figure& figure : columns) {
-        csv += ',' + figure.key;
-        if (!figure.spreadKey.empty())
-            csv += ',' + figure.spreadKey;
-    }
-    for (const char* key : kPaddleColumns)
-        csv += std::string(",paddles_") + key;
+    for (const FigureColumn& column : columns)
+        csv += ',' + column.heading;
     csv += '\n';
     for (const ExportedSession& session : sessions) {
         const SessionSummary& s = session.summary;
@@ -107,22 +92,18 @@ std::string SessionsCsv(const std::vector<ExportedSession>& sessions) {
                std::to_string(s.changes) + ',' + CsvField(s.source) + ',' + CsvField(s.port) + ',' +
                CsvField(s.title) + ',' + Fixed(s.accuracyPct, 2);
         const nlohmann::json figures = ParsedOrNull(session.figuresJson);
-        for (const fist::Figure& figure : columns) {
-            for (const std::string& key : {figure.key, figure.spreadKey}) {
-                if (key.empty())
-                    continue;
-                csv += ',';
-                if (figures.is_object() && figures.contains(key) && figures[key].is_number())
-                    csv += Short(figures[key].get<double>());
-            }
-        }
-        // A keyer's sessions: how the paddles were worked; empty for others.
-        const bool keyed =
-            figures.is_object() && figures.contains("paddles") && figures["paddles"].is_object();
-        for (const char* key : kPaddleColumns) {
+        for (const FigureColumn& column : columns) {
             csv += ',';
-            if (keyed && figures["paddles"].contains(key) && figures["paddles"][key].is_number())
-                csv += Short(figures["paddles"][key].get<double>());
+            // Empty where the session keeps no such figure (a keyer's
+            // paddles in a straight key's session).
+            const nlohmann::json* within = &figures;
+            if (!column.object.empty())
+                within = figures.is_object() && figures.contains(column.object)
+                             ? &figures[column.object]
+                             : nullptr;
+            if (within && within->is_object() && within->contains(column.key) &&
+                (*within)[column.key].is_number())
+                csv += Short((*within)[column.key].get<double>());
         }
         csv += '\n';
     }

@@ -3,8 +3,6 @@
 
 #include "sessions/Library.h"
 
-#include "sessions/ContactChanges.h"
-
 #include "log/KeyingLog.h"
 #include "log/TextLog.h"
 #include "sessions/FilterSql.h"
@@ -205,7 +203,7 @@ std::vector<KeyChange> Library::KeyChangesOf(std::int64_t id) {
     return changes;
 }
 
-std::vector<keyer::ContactChange> Library::ContactsOf(std::int64_t id) {
+ContactsByPaddle Library::ContactsOf(std::int64_t id) {
     Statement chunks(*connection_, "SELECT paddle, data FROM contact_chunks WHERE session_id = ? "
                                    "ORDER BY paddle, chunk");
     chunks.Bind(1, id);
@@ -219,7 +217,7 @@ std::vector<keyer::ContactChange> Library::ContactsOf(std::int64_t id) {
         auto& changes = byPaddle[static_cast<std::size_t>(paddle)];
         changes.insert(changes.end(), unpacked->begin(), unpacked->end());
     }
-    return MergeByTime(byPaddle);
+    return byPaddle;
 }
 
 bool Library::Delete(std::int64_t id) {
@@ -229,7 +227,8 @@ bool Library::Delete(std::int64_t id) {
 }
 
 std::int64_t Library::Import(const std::string& logText, const std::string& title,
-                             std::int64_t startedUtcMs, std::int32_t utcOffsetS) {
+                             std::int64_t startedUtcMs, std::int32_t utcOffsetS,
+                             const Summarizer& summarize) {
     const keylog::TextLog log(logText);
     std::vector<KeyChange> changes;
     for (int line = 0; line < log.Count(); ++line) {
@@ -250,7 +249,7 @@ std::int64_t Library::Import(const std::string& logText, const std::string& titl
     chunk.Bind(1, id).BindBlob(2, PackKeyChanges(changes)).Run();
     const std::int64_t lengthMs = changes.empty() ? 0 : changes.back().timeMs;
     CloseSession(*connection_, id, SessionState::Closed, startedUtcMs + lengthMs, changes,
-                 std::nullopt);
+                 summarize(SessionToClose{changes, std::nullopt, "", {}}));
     importing.Commit();
     return id;
 }
@@ -277,7 +276,7 @@ std::vector<std::string> Library::WeakestCharacters(int lastSessions) {
     return characters;
 }
 
-std::vector<std::int64_t> Library::CloseInterrupted() {
+std::vector<std::int64_t> Library::CloseInterrupted(const Summarizer& summarize) {
     struct Left {
         std::int64_t id;
         std::int64_t startedUtcMs;
@@ -298,14 +297,13 @@ std::vector<std::int64_t> Library::CloseInterrupted() {
     std::vector<std::int64_t> closed;
     for (const Left& session : left) {
         const std::vector<KeyChange> changes = KeyChangesOf(session.id);
-        std::optional<KeyerTaken> keyed;
-        if (const std::optional<keyer::KeyerSettings> settings = KeyerFromJson(session.keyer))
-            keyed = KeyerTaken{*settings, ContactsOf(session.id)};
+        const SessionFigures figures = summarize(SessionToClose{
+            changes, DrillFromJson(session.drill), session.keyer, ContactsOf(session.id)});
         Transaction closing(*connection_);
         const std::int64_t lastMs =
             changes.empty() ? 0 : std::max<std::int64_t>(0, changes.back().timeMs);
         CloseSession(*connection_, session.id, SessionState::Interrupted,
-                     session.startedUtcMs + lastMs, changes, DrillFromJson(session.drill), keyed);
+                     session.startedUtcMs + lastMs, changes, figures);
         closing.Commit();
         closed.push_back(session.id);
     }

@@ -3,9 +3,10 @@
 
 #pragma once
 
-#include "keyer/PaddleWork.h"
+#include "sessions/ContactChanges.h"
 #include "sessions/KeyChangeCodec.h"
 #include "sessions/Session.h"
+#include "sessions/SessionClosing.h"
 #include "sessions/Sqlite.h"
 
 #include <cstdint>
@@ -73,16 +74,18 @@ public:
     std::vector<SessionSummary> List(const ListFilter& filter = {});
     std::optional<SessionDetail> Find(std::int64_t id);
     std::vector<KeyChange> KeyChangesOf(std::int64_t id);
-    // A keyer session's paddle contacts, as the keyer took them, in time
-    // order; none for any other session.
-    std::vector<keyer::ContactChange> ContactsOf(std::int64_t id);
+    // A keyer session's paddle contacts, as the keyer took them, each
+    // paddle's in time order; none for any other session.
+    ContactsByPaddle ContactsOf(std::int64_t id);
     // False when there is no such session.
     bool Delete(std::int64_t id);
 
-    // A keying log added as a closed, imported session; its id. Lines not
-    // in the format are passed over, as the analysis passes them.
+    // A keying log added as a closed, imported session with the figures
+    // summarize makes of it; its id. Lines not in the format are passed
+    // over, as the analysis passes them.
     std::int64_t Import(const std::string& logText, const std::string& title,
-                        std::int64_t startedUtcMs, std::int32_t utcOffsetS);
+                        std::int64_t startedUtcMs, std::int32_t utcOffsetS,
+                        const Summarizer& summarize);
 
     // The characters this sender keys worst over their last sessions: those
     // most often keyed wrong in practice first, then those furthest from the
@@ -91,8 +94,9 @@ public:
     static constexpr int kWeakestOverSessions = 10;
 
     // Closes as interrupted every session left open by a process that no
-    // longer runs, with everything it held; their ids.
-    std::vector<std::int64_t> CloseInterrupted();
+    // longer runs, with everything it held and the figures summarize makes
+    // of it; their ids.
+    std::vector<std::int64_t> CloseInterrupted(const Summarizer& summarize);
 
 private:
     static std::optional<FileIdentity> IdentityOf(const std::string& path);

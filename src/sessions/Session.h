@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include "keyer/KeyerSettings.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,11 +30,6 @@ struct DrillTaken {
 // back, nullopt where it cannot be read.
 std::string DrillJson(const DrillTaken& drill);
 std::optional<DrillTaken> DrillFromJson(const std::string& json);
-
-// A keyer's settings as the library keeps them: a JSON object {mode, wpm,
-// weight_pct, dah_dit_ratio}; and back, nullopt where it cannot be read.
-std::string KeyerJson(const keyer::KeyerSettings& settings);
-std::optional<keyer::KeyerSettings> KeyerFromJson(const std::string& json);
 
 // One session as the list shows it.
 struct SessionSummary {

@@ -3,34 +3,55 @@
 
 #pragma once
 
-#include "keyer/PaddleWork.h"
+#include "sessions/ContactChanges.h"
 #include "sessions/KeyChangeCodec.h"
 #include "sessions/Session.h"
 #include "sessions/Sqlite.h"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace sessions {
 
 // The keying log of the changes, a line each, as the recording wrote them.
-std::string LogText(const std::vector<KeyChange>& changes);
+std::string LogText(std::span<const KeyChange> changes);
 
-// What a keyer session keeps beside its key changes.
-struct KeyerTaken {
-    keyer::KeyerSettings settings; // as set when the session began
-    std::vector<keyer::ContactChange> contacts;
+// How one character fared in a session.
+struct CharacterResult {
+    std::string character;
+    int count = 0;
+    std::optional<int> right; // practice only: how many keyed right
+    double meanErrorUnits = 0;
 };
 
-// Closes a session (as closed or interrupted) with what its key changes
-// show: the analysis' figures, its speed and length, and each character's
-// results; for a practice attempt, the score against the drill's text too;
-// for a keyer's, how the paddles were worked (under "paddles" in the
-// figures). Within the caller's transaction.
+// What a closed session keeps beside its key changes. The library stores
+// it as it is handed in: what the keying shows is worked out above it.
+struct SessionFigures {
+    std::string figuresJson;           // a JSON object
+    std::string scoreJson;             // a practice attempt's, "" for others
+    std::optional<double> wpm;         // none when nothing was keyed
+    std::optional<double> accuracyPct; // a practice attempt's
+    std::vector<CharacterResult> characters;
+};
+
+// What a session's figures are made from when it closes.
+struct SessionToClose {
+    std::span<const KeyChange> changes;
+    std::optional<DrillTaken> drill; // a practice attempt's
+    std::string keyerJson;           // as kept when the session began; "" without a keyer
+    ContactsByPaddle contacts;       // a keyer's
+};
+
+// Makes a session's figures; called on the thread that closes it.
+using Summarizer = std::function<SessionFigures(const SessionToClose&)>;
+
+// Closes a session (as closed or interrupted) with its figures and what
+// its key changes count. Within the caller's transaction.
 void CloseSession(Connection& connection, std::int64_t id, SessionState state,
-                  std::int64_t endedUtcMs, const std::vector<KeyChange>& changes,
-                  const std::optional<DrillTaken>& drill,
-                  const std::optional<KeyerTaken>& keyed = std::nullopt);
+                  std::int64_t endedUtcMs, std::span<const KeyChange> changes,
+                  const SessionFigures& figures);
 
 } // namespace sessions

@@ -22,8 +22,8 @@ struct SessionJournal::Pending {
     std::vector<KeyChange> all;     // every change, for its figures when it ends
     std::int64_t nextChunk = 0;
     // A keyer's: the paddle contacts, as the key changes.
-    std::vector<keyer::ContactChange> unsavedContacts;
-    std::vector<keyer::ContactChange> allContacts;
+    ContactsByPaddle unsavedContacts;
+    ContactsByPaddle allContacts;
     std::int64_t nextContactChunk = 0;
     std::optional<std::int64_t> endedUtcMs;
 };
@@ -39,9 +39,10 @@ std::string Listed(const std::vector<std::int64_t>& ids) {
 
 } // namespace
 
-SessionJournal::SessionJournal(std::string libraryPath, Notice notice, Kept kept)
-    : path_(std::move(libraryPath)), notice_(std::move(notice)), kept_(std::move(kept)),
-      writer_([this](std::stop_token stop) { Run(stop); }) {}
+SessionJournal::SessionJournal(std::string libraryPath, Summarizer summarize, Notice notice,
+                               Kept kept)
+    : path_(std::move(libraryPath)), summarize_(std::move(summarize)), notice_(std::move(notice)),
+      kept_(std::move(kept)), writer_([this](std::stop_token stop) { Run(stop); }) {}
 
 SessionJournal::~SessionJournal() {
     writer_.request_stop();
@@ -125,11 +126,11 @@ void SessionJournal::Drain() {
         if (open)
             open->unsaved.push_back(change);
     }
-    keyer::ContactChange contact;
+    PaddleContact contact;
     while (contactQueue_.TryPop(contact)) {
         ++takenContacts_;
-        if (open && open->start.keyer)
-            open->unsavedContacts.push_back(contact);
+        if (open && !open->start.keyerJson.empty() && contact.paddle < ContactsByPaddle{}.size())
+            open->unsavedContacts[contact.paddle].push_back(contact.change);
     }
 }
 
@@ -165,7 +166,7 @@ bool SessionJournal::OpenLibrary() {
         if (libraryFile_ && library_->Identity() != libraryFile_)
             RehomePending();
         libraryFile_ = library_->Identity();
-        const std::vector<std::int64_t> closed = library_->CloseInterrupted();
+        const std::vector<std::int64_t> closed = library_->CloseInterrupted(summarize_);
         if (!closed.empty()) {
             {
                 std::lock_guard lock(mutex_);
@@ -220,8 +221,8 @@ void SessionJournal::WriteAll() {
                 insertSession.Bind(8, DrillJson(*drill));
             else
                 insertSession.BindNull(8);
-            if (const auto& keyed = session->start.keyer)
-                insertSession.Bind(9, KeyerJson(*keyed));
+            if (!session->start.keyerJson.empty())
+                insertSession.Bind(9, session->start.keyerJson);
             else
                 insertSession.BindNull(9);
             insertSession.Run();
@@ -237,27 +238,24 @@ void SessionJournal::WriteAll() {
                 .Run();
             count.Bind(1, total).Bind(2, id).Run();
         }
-        if (!session->unsavedContacts.empty()) {
-            const ContactsByPaddle byPaddle = SplitByPaddle(session->unsavedContacts);
-            for (std::size_t paddle = 0; paddle < byPaddle.size(); ++paddle)
-                if (!byPaddle[paddle].empty())
-                    insertContacts.Bind(1, id)
-                        .Bind(2, static_cast<std::int64_t>(paddle))
-                        .Bind(3, session->nextContactChunk)
-                        .BindBlob(4, PackKeyChanges(byPaddle[paddle]))
-                        .Run();
-        }
+        for (std::size_t paddle = 0; paddle < session->unsavedContacts.size(); ++paddle)
+            if (!session->unsavedContacts[paddle].empty())
+                insertContacts.Bind(1, id)
+                    .Bind(2, static_cast<std::int64_t>(paddle))
+                    .Bind(3, session->nextContactChunk)
+                    .BindBlob(4, PackKeyChanges(session->unsavedContacts[paddle]))
+                    .Run();
         if (session->endedUtcMs) {
             std::vector<KeyChange> every = session->all;
             every.insert(every.end(), session->unsaved.begin(), session->unsaved.end());
-            std::optional<KeyerTaken> keyed;
-            if (session->start.keyer) {
-                keyed = KeyerTaken{*session->start.keyer, session->allContacts};
-                keyed->contacts.insert(keyed->contacts.end(), session->unsavedContacts.begin(),
-                                       session->unsavedContacts.end());
-            }
+            ContactsByPaddle contacts = session->allContacts;
+            for (std::size_t paddle = 0; paddle < contacts.size(); ++paddle)
+                contacts[paddle].insert(contacts[paddle].end(),
+                                        session->unsavedContacts[paddle].begin(),
+                                        session->unsavedContacts[paddle].end());
             CloseSession(db, id, SessionState::Closed, *session->endedUtcMs, every,
-                         session->start.drill, keyed);
+                         summarize_(SessionToClose{every, session->start.drill,
+                                                   session->start.keyerJson, std::move(contacts)}));
         }
     }
     writing.Commit();
@@ -270,12 +268,16 @@ void SessionJournal::WriteAll() {
             session.all.insert(session.all.end(), session.unsaved.begin(), session.unsaved.end());
             session.unsaved.clear();
         }
-        if (!session.unsavedContacts.empty()) {
-            ++session.nextContactChunk;
-            session.allContacts.insert(session.allContacts.end(), session.unsavedContacts.begin(),
-                                       session.unsavedContacts.end());
-            session.unsavedContacts.clear();
+        bool contactsWritten = false;
+        for (std::size_t paddle = 0; paddle < session.unsavedContacts.size(); ++paddle) {
+            auto& unsaved = session.unsavedContacts[paddle];
+            contactsWritten = contactsWritten || !unsaved.empty();
+            auto& all = session.allContacts[paddle];
+            all.insert(all.end(), unsaved.begin(), unsaved.end());
+            unsaved.clear();
         }
+        if (contactsWritten)
+            ++session.nextContactChunk;
         if (session.id >= 0)
             lastSessionId_.store(session.id);
         if (session.endedUtcMs && session.id >= 0 && kept_)
@@ -304,9 +306,12 @@ void SessionJournal::RehomePending() {
         session->unsaved.insert(session->unsaved.begin(), session->all.begin(), session->all.end());
         session->all.clear();
         session->nextChunk = 0;
-        session->unsavedContacts.insert(session->unsavedContacts.begin(),
-                                        session->allContacts.begin(), session->allContacts.end());
-        session->allContacts.clear();
+        for (std::size_t paddle = 0; paddle < session->allContacts.size(); ++paddle) {
+            auto& unsaved = session->unsavedContacts[paddle];
+            auto& all = session->allContacts[paddle];
+            unsaved.insert(unsaved.begin(), all.begin(), all.end());
+            all.clear();
+        }
         session->nextContactChunk = 0;
     }
 }

@@ -3,11 +3,12 @@
 
 #pragma once
 
-#include "keyer/PaddleWork.h"
 #include "lockfree/SpscQueue.h"
+#include "sessions/ContactChanges.h"
 #include "sessions/KeyChangeCodec.h"
 #include "sessions/Library.h"
 #include "sessions/Session.h"
+#include "sessions/SessionClosing.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,8 +30,8 @@ struct SessionStart {
     SessionKind kind = SessionKind::Recording;
     std::string source; // the key source
     std::string port;
-    std::optional<DrillTaken> drill;                          // a practice attempt's
-    std::optional<keyer::KeyerSettings> keyer = std::nullopt; // when a keyer keys it
+    std::optional<DrillTaken> drill; // a practice attempt's
+    std::string keyerJson = "";      // the keyer's settings when a keyer keys it
 };
 
 // Writes sessions into the library as they are keyed, on a thread of its
@@ -58,7 +59,9 @@ public:
     // library with its figures, so a view of the library can read it again.
     using Kept = std::function<void(std::int64_t id)>;
 
-    SessionJournal(std::string libraryPath, Notice notice, Kept kept = {});
+    // summarize makes each session's figures as it closes, on the
+    // writer's thread.
+    SessionJournal(std::string libraryPath, Summarizer summarize, Notice notice, Kept kept = {});
     // Ends the open session, writes what waits and ends the thread.
     ~SessionJournal();
     SessionJournal(const SessionJournal&) = delete;
@@ -81,8 +84,9 @@ public:
 
     // The keyer's thread: a paddle contact as the keyer took it, on the
     // clock of the key changes. As Record: never locks, allocates or waits.
-    void RecordContact(keyer::Paddle paddle, bool closed, std::int64_t timeMs) noexcept {
-        if (contactQueue_.TryPush(keyer::ContactChange{paddle, closed, timeMs}))
+    // paddle: kDitPaddle or kDahPaddle.
+    void RecordContact(std::uint8_t paddle, bool closed, std::int64_t timeMs) noexcept {
+        if (contactQueue_.TryPush(PaddleContact{paddle, KeyChange{timeMs, closed}}))
             recordedContacts_.fetch_add(1, std::memory_order_release);
         else
             lost_.fetch_add(1, std::memory_order_relaxed);
@@ -131,10 +135,11 @@ private:
     void WriteAll();
 
     std::string path_;
+    Summarizer summarize_;
     Notice notice_;
     Kept kept_;
     lockfree::SpscQueue<KeyChange, 1 << 16> queue_;
-    lockfree::SpscQueue<keyer::ContactChange, 1 << 14> contactQueue_;
+    lockfree::SpscQueue<PaddleContact, 1 << 14> contactQueue_;
     std::atomic<std::uint64_t> recorded_{0};
     std::atomic<std::uint64_t> recordedContacts_{0};
     std::atomic<std::uint64_t> lost_{0};

@@ -27,7 +27,7 @@ public:
     // A keyer's contacts are kept in the library beside its key changes.
     void ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) override {
         if (journal_)
-            journal_->RecordContact(paddle, closed, elapsedMs);
+            journal_->RecordContact(static_cast<std::uint8_t>(paddle), closed, elapsedMs);
         window_.ContactTaken(paddle, closed, elapsedMs);
     }
 

@@ -5,6 +5,7 @@
 
 #include "audio/ToneScheduler.h"
 #include "historyview/HistoryWindow.h"
+#include "summary/SessionSummarizer.h"
 #include "tone/ToneSynthesis.h"
 #include "ui/Application.h"
 #include "ui/KeyMenu.h"
@@ -30,7 +31,7 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
       player_(services.tones, services.timers) {
     if (!services.libraryPath.empty()) {
         journal_ = std::make_unique<sessions::SessionJournal>(
-            services.libraryPath,
+            services.libraryPath, summary::Summarize,
             [events = Events()](const std::string& notice) {
                 events->Post(WindowEvent{WindowEvent::Kind::Notice, false, 0, notice});
             },

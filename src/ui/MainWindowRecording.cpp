@@ -7,6 +7,7 @@
 
 #include "key/KeyPort.h"
 #include "log/KeyingLog.h"
+#include "summary/KeyerJson.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -72,7 +73,7 @@ void MainWindow::OpenPort() {
             start.port =
                 portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
         if (setup.KeyerKeys())
-            start.keyer = setup.keyer;
+            start.keyerJson = summary::KeyerJson(setup.keyer);
         if (drill_)
             start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill_->recipe.kind)),
                                                drill_->recipe.seed, drill_->text};

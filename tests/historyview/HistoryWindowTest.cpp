@@ -7,6 +7,8 @@
 #include "historyview/SessionTable.h"
 #include "historyview/TrendChart.h"
 #include "sessions/Export.h"
+#include "summary/FigureColumns.h"
+#include "summary/SessionSummarizer.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -36,11 +38,11 @@ protected:
     HistoryWindowTest() {
         auto library = sessions::Library::OpenAsOwner(LibraryPath());
         oldest = library->Import(fist::SynthesizeLog("PARIS", {.wpm = 15}), "a.log",
-                                 UtcMs(2024y / March / 4, 12), 0);
+                                 UtcMs(2024y / March / 4, 12), 0, summary::Summarize);
         newest = library->Import(fist::SynthesizeLog("PARIS", {.wpm = 25}), "c.log",
-                                 UtcMs(2024y / March / 20, 12), 0);
+                                 UtcMs(2024y / March / 20, 12), 0, summary::Summarize);
         middle = library->Import(fist::SynthesizeLog("PARIS", {.wpm = 20}), "b.log",
-                                 UtcMs(2024y / March / 12, 12), 0);
+                                 UtcMs(2024y / March / 12, 12), 0, summary::Summarize);
         library->Database().Execute(
             "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, accuracy_pct) "
             "VALUES('practice', 'closed', " +
@@ -195,8 +197,8 @@ TEST_F(HistoryWindowTest, ExportsWhatTheSharedWriterWrites) {
         std::string expected;
         const char* filter;
     } cases[] = {
-        {"sessions.csv", &historyview::HistoryWindow::ExportCsv, sessions::SessionsCsv(exported),
-         "CSV files (*.csv)"},
+        {"sessions.csv", &historyview::HistoryWindow::ExportCsv,
+         sessions::SessionsCsv(exported, summary::FigureColumns()), "CSV files (*.csv)"},
         {"sessions.json", &historyview::HistoryWindow::ExportJson, sessions::SessionsJson(exported),
          "JSON files (*.json)"},
     };

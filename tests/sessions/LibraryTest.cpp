@@ -5,6 +5,7 @@
 #include "fist/Synthesis.h"
 #include "sessions/Schema.h"
 #include "sessions/SessionClosing.h"
+#include "summary/SessionSummarizer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ protected:
 TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
     auto library = sessions::Library::OpenAsOwner(LibraryPath());
     const std::string log = fist::SynthesizeLog("PARIS PARIS") + "a remark\n0\t1\n60\t0\n";
-    const std::int64_t id = library->Import(log, "paris.log", 1'700'000'000'000, 3600);
+    const std::int64_t id =
+        library->Import(log, "paris.log", 1'700'000'000'000, 3600, summary::Summarize);
 
     const std::vector<sessions::SessionSummary> listed = library->List();
     ASSERT_EQ(listed.size(), 1u);
@@ -50,8 +52,8 @@ TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
 TEST_F(LibraryTest, ListsNewestFirstAndFiltersByKindAndDate) {
     auto library = sessions::Library::OpenAsOwner(LibraryPath());
     const std::string log = fist::SynthesizeLog("E");
-    const std::int64_t older = library->Import(log, "a", 1000, 0);
-    const std::int64_t newer = library->Import(log, "b", 5000, 0);
+    const std::int64_t older = library->Import(log, "a", 1000, 0, summary::Summarize);
+    const std::int64_t newer = library->Import(log, "b", 5000, 0, summary::Summarize);
     std::vector<std::int64_t> ids;
     for (const auto& session : library->List())
         ids.push_back(session.id);
@@ -83,7 +85,8 @@ TEST_F(LibraryTest, AFileOfEachEarlierLayoutIsMigrated) {
         const auto listed = library->List();
         ASSERT_EQ(listed.size(), 1u) << "from " << from;
         EXPECT_EQ(listed[0].wpm, 18.5) << "from " << from;
-        EXPECT_TRUE(library->ContactsOf(listed[0].id).empty()) << "from " << from;
+        EXPECT_EQ(library->ContactsOf(listed[0].id), sessions::ContactsByPaddle{})
+            << "from " << from;
     }
 }
 
@@ -95,6 +98,36 @@ TEST_F(LibraryTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
     EXPECT_THROW(sessions::Library::OpenAsOwner(LibraryPath()), std::runtime_error);
     sessions::Connection again(LibraryPath());
     EXPECT_EQ(sessions::SchemaVersion(again), 99);
+}
+
+// The library keeps the figures it is handed, as they are, and hands the
+// summarizer exactly the changes it keeps.
+TEST_F(LibraryTest, ASessionKeepsTheFiguresHandedIn) {
+    auto library = sessions::Library::OpenAsOwner(LibraryPath());
+    std::vector<sessions::KeyChange> seen;
+    const std::int64_t id = library->Import(
+        "0\t1\n50\t0\nnot a line\n", "two.log", 1000, 0,
+        [&](const sessions::SessionToClose& session) {
+            seen.assign(session.changes.begin(), session.changes.end());
+            return sessions::SessionFigures{"{\"wpm\":12.5}", "", 12.5, 87.5, {{"K", 3, 2, 0.25}}};
+        });
+    EXPECT_EQ(seen, (std::vector<sessions::KeyChange>{{0, true}, {50, false}}));
+    const auto detail = library->Find(id);
+    ASSERT_TRUE(detail.has_value());
+    EXPECT_EQ(detail->figuresJson, "{\"wpm\":12.5}");
+    EXPECT_EQ(detail->summary.wpm, 12.5);
+    EXPECT_EQ(detail->summary.accuracyPct, 87.5);
+    EXPECT_EQ(detail->summary.lengthMs, 50);
+    sessions::Statement results(library->Database(),
+                                "SELECT character, count, right, mean_error_units "
+                                "FROM character_results WHERE session_id = ?");
+    results.Bind(1, id);
+    ASSERT_TRUE(results.Step());
+    EXPECT_EQ(results.Text(0), "K");
+    EXPECT_EQ(results.Integer(1), 3);
+    EXPECT_EQ(results.Integer(2), 2);
+    EXPECT_EQ(results.Real(3), 0.25);
+    EXPECT_FALSE(results.Step());
 }
 
 // A reader takes the file as it is: it never makes, migrates, writes or
@@ -145,8 +178,8 @@ TEST_F(LibraryTest, AReaderLeavesTheFileAsItFindsIt) {
     }
 
     std::filesystem::remove(LibraryPath());
-    const std::int64_t id =
-        sessions::Library::OpenAsOwner(LibraryPath())->Import(fist::SynthesizeLog("E"), "e", 0, 0);
+    const std::int64_t id = sessions::Library::OpenAsOwner(LibraryPath())
+                                ->Import(fist::SynthesizeLog("E"), "e", 0, 0, summary::Summarize);
     EXPECT_THROW(sessions::Library::OpenToRead(LibraryPath())->Delete(id), sessions::DatabaseError)
         << "a reader cannot write";
     EXPECT_TRUE(sessions::Library::OpenToChange(LibraryPath())->Delete(id));
@@ -161,7 +194,7 @@ TEST_F(LibraryTest, ADamagedFileIsSetAsideAndAFreshOneWorks) {
     std::ifstream kept(aside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(8192, 'x'))
         << "set aside as it was, never deleted";
-    library->Import(fist::SynthesizeLog("E"), "e", 0, 0);
+    library->Import(fist::SynthesizeLog("E"), "e", 0, 0, summary::Summarize);
     EXPECT_EQ(library->List().size(), 1u);
 }
 

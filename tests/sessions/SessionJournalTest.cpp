@@ -5,9 +5,10 @@
 #include "fist/Synthesis.h"
 #include "keyer/Keyer.h"
 #include "log/TextLog.h"
-#include "sessions/ContactChanges.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
+#include "summary/KeyerJson.h"
+#include "summary/SessionSummarizer.h"
 #include "support/FileSizeCap.h"
 #include "support/TempDir.h"
 
@@ -62,7 +63,7 @@ protected:
 TEST_F(SessionJournalTest, ARecordingIsKeptWithEveryChangeAndItsFigures) {
     const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("CQ DE K"));
     {
-        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        sessions::SessionJournal journal(LibraryPath(), summary::Summarize, Noticed());
         journal.Begin({sessions::SessionKind::Recording, "straight key", "COM1", std::nullopt});
         for (const KeyChange& change : keyed)
             journal.Record(change.timeMs, change.down);
@@ -91,7 +92,7 @@ TEST_F(SessionJournalTest, ARecordingIsKeptWithEveryChangeAndItsFigures) {
 
 TEST_F(SessionJournalTest, APracticeAttemptKeepsItsDrillAndScore) {
     {
-        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        sessions::SessionJournal journal(LibraryPath(), summary::Summarize, Noticed());
         journal.Begin({sessions::SessionKind::Practice, "straight key", "COM1",
                        sessions::DrillTaken{"text", 7, "CQ DE K"}});
         for (const KeyChange& change : ChangesOf(fist::SynthesizeLog("CQ K")))
@@ -134,12 +135,13 @@ TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWor
 
     std::int64_t id = 0;
     {
-        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        sessions::SessionJournal journal(LibraryPath(), summary::Summarize, Noticed());
         sessions::SessionStart start{sessions::SessionKind::Recording, "keyboard iambic-b", "",
-                                     std::nullopt, settings};
+                                     std::nullopt, summary::KeyerJson(settings)};
         journal.Begin(start);
         for (const keyer::ContactChange& contact : contacts)
-            journal.RecordContact(contact.paddle, contact.closed, contact.atMs);
+            journal.RecordContact(static_cast<std::uint8_t>(contact.paddle), contact.closed,
+                                  contact.atMs);
         for (const KeyChange& change : keyed.changes)
             journal.Record(change.timeMs, change.down);
         journal.End();
@@ -148,7 +150,7 @@ TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWor
     }
     auto library = sessions::Library::OpenAsOwner(LibraryPath());
     EXPECT_EQ(library->KeyChangesOf(id), keyed.changes);
-    const std::vector<keyer::ContactChange> kept = library->ContactsOf(id);
+    const std::vector<keyer::ContactChange> kept = summary::MergeByTime(library->ContactsOf(id));
     ASSERT_EQ(kept.size(), contacts.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(kept[i].paddle, contacts[i].paddle) << i;
@@ -165,7 +167,7 @@ TEST_F(SessionJournalTest, AKeyersSessionKeepsItsContactsAndHowThePaddlesWereWor
     // The same left open by a program that is gone.
     library->Database().Execute(
         "UPDATE sessions SET state = 'open', figures = NULL, writer_pid = 0, writer_start = 0");
-    ASSERT_EQ(library->CloseInterrupted(), std::vector<std::int64_t>{id});
+    ASSERT_EQ(library->CloseInterrupted(summary::Summarize), std::vector<std::int64_t>{id});
     EXPECT_EQ(paddles(id).at("late_release_pct"), 50.0);
 }
 
@@ -178,7 +180,7 @@ TEST_F(SessionJournalTest, ALibraryReplacedWhileRecordingKeepsTheWholeSessionWhe
     const std::size_t half = keyed.size() / 2;
     const std::string moved = LibraryPath() + ".moved";
     {
-        sessions::SessionJournal journal(LibraryPath(), Noticed());
+        sessions::SessionJournal journal(LibraryPath(), summary::Summarize, Noticed());
         journal.Begin({sessions::SessionKind::Recording, "straight key", "COM1", std::nullopt});
         for (std::size_t i = 0; i < half; ++i)
             journal.Record(keyed[i].timeMs, keyed[i].down);
@@ -219,8 +221,8 @@ TEST_F(SessionJournalTest, ALibraryReplacedWhileRecordingKeepsTheWholeSessionWhe
 TEST_F(SessionJournalTest, TwoWritersAtOnceLoseNothing) {
     const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("PARIS PARIS PARIS"));
     {
-        sessions::SessionJournal first(LibraryPath(), Noticed());
-        sessions::SessionJournal second(LibraryPath(), Noticed());
+        sessions::SessionJournal first(LibraryPath(), summary::Summarize, Noticed());
+        sessions::SessionJournal second(LibraryPath(), summary::Summarize, Noticed());
         first.Begin({});
         second.Begin({});
         for (const KeyChange& change : keyed) {
@@ -248,7 +250,7 @@ TEST_F(SessionJournalTest, ALibraryThatCannotBeWrittenIsTriedAgainAndNothingIsLo
     const std::string path = folder + "/sessions.sqlite";
     const std::vector<KeyChange> keyed = ChangesOf(fist::SynthesizeLog("TEST"));
     {
-        sessions::SessionJournal journal(path, Noticed());
+        sessions::SessionJournal journal(path, summary::Summarize, Noticed());
         journal.Begin({});
         for (const KeyChange& change : keyed)
             journal.Record(change.timeMs, change.down);
@@ -274,7 +276,7 @@ TEST_F(SessionJournalTest, AFullDiskLosesNothingOnceThereIsRoomAgain) {
     std::vector<KeyChange> keyed;
     for (std::int64_t n = 0; n < 200'000; ++n)
         keyed.push_back({60 * n, n % 2 == 0});
-    sessions::SessionJournal journal(LibraryPath(), Noticed());
+    sessions::SessionJournal journal(LibraryPath(), summary::Summarize, Noticed());
     journal.Begin({});
     ASSERT_TRUE(journal.Flush());
     {
@@ -308,7 +310,8 @@ TEST_F(SessionJournalTest, AKilledWriterKeepsAllButTheLastSecondAndIsClosedAsInt
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        sessions::SessionJournal journal(LibraryPath(), [](const std::string&) {});
+        sessions::SessionJournal journal(LibraryPath(), summary::Summarize,
+                                         [](const std::string&) {});
         journal.Begin({sessions::SessionKind::Recording, "straight key", "COM1", std::nullopt});
         // A change every 10 ms, its time the real time since the start.
         const auto start = std::chrono::steady_clock::now();
@@ -323,7 +326,7 @@ TEST_F(SessionJournalTest, AKilledWriterKeepsAllButTheLastSecondAndIsClosedAsInt
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    sessions::SessionJournal next(LibraryPath(), Noticed());
+    sessions::SessionJournal next(LibraryPath(), summary::Summarize, Noticed());
     ASSERT_TRUE(next.Flush());
     ASSERT_EQ(next.Interrupted().size(), 1u);
     ASSERT_EQ(Notices().size(), 1u);

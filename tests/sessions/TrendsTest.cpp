@@ -3,6 +3,7 @@
 
 #include "sessions/Trends.h"
 #include "fist/Synthesis.h"
+#include "summary/SessionSummarizer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ protected:
 
     std::int64_t ImportAt(const fist::SynthesisOptions& options, std::int64_t utcMs,
                           std::int32_t offsetS = 0, const char* text = "PARIS PARIS") {
-        return library->Import(fist::SynthesizeLog(text, options), "keyed.log", utcMs, offsetS);
+        return library->Import(fist::SynthesizeLog(text, options), "keyed.log", utcMs, offsetS,
+                               summary::Summarize);
     }
 
     // A session holding only the character results given, as a practice

@@ -7,6 +7,7 @@
 #include "practiceview/DrillDialog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
+#include "summary/SessionSummarizer.h"
 #include "ui/MainWindowFixture.h"
 
 #include <QAction>
@@ -117,7 +118,7 @@ TEST_F(SessionLibraryTest, ASessionOpensFromTheHistoryIntoTheBox) {
     std::int64_t id = 0;
     {
         auto library = sessions::Library::OpenAsOwner(LibraryPath);
-        id = library->Import(log, "cq.log", 1000, 0);
+        id = library->Import(log, "cq.log", 1000, 0, summary::Summarize);
     }
     ui::MainWindow& window = CreateWindow();
     window.logText->setPlainText(QStringLiteral("0\t1\n"));
@@ -151,7 +152,8 @@ TEST_F(SessionLibraryTest, TheDrillDialogOffersTheWeakestOfTheLastSessions) {
     {
         auto library = sessions::Library::OpenAsOwner(LibraryPath);
         for (int day = 0; day < 3; ++day)
-            library->Import(fist::SynthesizeLog("QQ KK AR"), "q", day * 86'400'000LL, 0);
+            library->Import(fist::SynthesizeLog("QQ KK AR"), "q", day * 86'400'000LL, 0,
+                            summary::Summarize);
         library->Database().Execute("UPDATE character_results SET mean_error_units = 0.9 "
                                     "WHERE character = 'K'");
         for (const std::string& character : library->WeakestCharacters())
