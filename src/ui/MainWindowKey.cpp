@@ -53,49 +53,47 @@ void MainWindow::ListenToKeyboard(bool listen) {
         });
 }
 
+namespace {
+
+// Whole numbers, as the dialog sets them: the ratio in tenths.
+constexpr double kRatioScale = 10;
+
+std::int32_t Whole(double value) {
+    return static_cast<std::int32_t>(std::lround(value));
+}
+
+} // namespace
+
 void MainWindow::LoadKeySettings() {
     recording::KeySetup setup;
-    setup.source =
-        key::KeySourceNamed(settingsFile_->ReadString("key", "source", "")).value_or(setup.source);
-    setup.keyer.mode =
-        keyer::ModeNamed(settingsFile_->ReadString("key", "mode", "")).value_or(setup.keyer.mode);
-    // Whole numbers, as the dialog sets them: the ratio in tenths.
-    auto read = [&](const char* name, double fallback, double scale) {
-        return settingsFile_->ReadInteger(
-                   "key", name, static_cast<std::int32_t>(std::lround(fallback * scale))) /
-               scale;
-    };
-    setup.keyer.wpm = read("wpm", setup.keyer.wpm, 1);
-    setup.keyer.weightPct = read("weight", setup.keyer.weightPct, 1);
-    setup.keyer.dahDitRatio = read("ratio10", setup.keyer.dahDitRatio, 10);
-    setup.soundDevice = settingsFile_->ReadString("key", "device", "");
+    settings::KeySection defaults;
+    defaults.wpm = Whole(setup.keyer.wpm);
+    defaults.weight = Whole(setup.keyer.weightPct);
+    defaults.ratio10 = Whole(setup.keyer.dahDitRatio * kRatioScale);
+    const settings::KeySection stored = settings_->Key(defaults);
+    setup.source = key::KeySourceNamed(stored.source).value_or(setup.source);
+    setup.keyer.mode = keyer::ModeNamed(stored.mode).value_or(setup.keyer.mode);
+    setup.keyer.wpm = stored.wpm;
+    setup.keyer.weightPct = stored.weight;
+    setup.keyer.dahDitRatio = stored.ratio10 / kRatioScale;
+    setup.soundDevice = stored.device;
     keyMenu_->Show(setup);
 }
 
-void MainWindow::SaveKeySettings() {
+std::optional<settings::KeySection> MainWindow::KeySettingsToSave() const {
     // Written only once the menu was used: the file of someone who never
     // does stays as it was.
     if (!keySettingsChanged_)
-        return;
+        return std::nullopt;
     const recording::KeySetup& setup = keyMenu_->Setup();
-    auto whole = [](double value) {
-        return std::to_string(std::lround(value));
-    };
-    const std::pair<const char*, std::string> values[] = {
-        {"source", std::string(key::NameOf(setup.source))},
-        {"mode", std::string(keyer::NameOf(setup.keyer.mode))},
-        {"wpm", whole(setup.keyer.wpm)},
-        {"weight", whole(setup.keyer.weightPct)},
-        {"ratio10", whole(setup.keyer.dahDitRatio * 10)},
-        {"device", setup.soundDevice},
-    };
-    for (const auto& [name, value] : values) {
-        if (const std::error_code error = settingsFile_->WriteString("key", name, value)) {
-            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                                   error.message() + ")");
-            return;
-        }
-    }
+    settings::KeySection stored;
+    stored.source = std::string(key::NameOf(setup.source));
+    stored.mode = std::string(keyer::NameOf(setup.keyer.mode));
+    stored.wpm = Whole(setup.keyer.wpm);
+    stored.weight = Whole(setup.keyer.weightPct);
+    stored.ratio10 = Whole(setup.keyer.dahDitRatio * kRatioScale);
+    stored.device = setup.soundDevice;
+    return stored;
 }
 
 } // namespace ui
