@@ -29,7 +29,8 @@
 namespace ui {
 
 MainWindow::MainWindow(QWidget* parent, const Services& services)
-    : WindowBase(parent), services_(services), sidetone_(services.tones), keyChanges_(*Events()),
+    : WindowBase(parent), services_(services), settings_(services.settingsDirectory),
+      sidetone_(services.tones), keyChanges_(*Events()),
       recording_(services.serialPorts, services.timers, sidetone_, keyChanges_, &keyChanges_) {
     if (!services.libraryPath.empty()) {
         journal_ = std::make_unique<sessions::SessionJournal>(

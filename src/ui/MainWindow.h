@@ -29,7 +29,6 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 
 namespace analysisview {
 class AnalysisWindow;
@@ -174,7 +173,6 @@ private:
     void ShowSelectedDevice();
     void ShowPortDevices();
     std::string PortDeviceText(int index) const;
-    std::string SettingsFilePath() const;
 
     // Settings: read once while the window is made, written once when it is
     // hidden at shutdown.
@@ -210,7 +208,7 @@ private:
 
     const Services services_;
     MenuShortcuts* shortcuts_ = nullptr; // owned by the window
-    std::unique_ptr<settings::Settings> settings_;
+    settings::Settings settings_;        // in the settings folder
     // The continuous tone: the monitor's, started and stopped by the key
     // watcher itself, and the one StartTone(kContinuous) holds. Declared
     // before the recording, which uses it, so it outlives the recording.

@@ -70,7 +70,7 @@ void MainWindow::LoadKeySettings() {
     defaults.wpm = Whole(setup.keyer.wpm);
     defaults.weight = Whole(setup.keyer.weightPct);
     defaults.ratio10 = Whole(setup.keyer.dahDitRatio * kRatioScale);
-    const settings::KeySection stored = settings_->Key(defaults);
+    const settings::KeySection stored = settings_.Key(defaults);
     setup.source = key::KeySourceNamed(stored.source).value_or(setup.source);
     setup.keyer.mode = keyer::ModeNamed(stored.mode).value_or(setup.keyer.mode);
     setup.keyer.wpm = stored.wpm;

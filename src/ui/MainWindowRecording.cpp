@@ -110,7 +110,7 @@ void MainWindow::OpenPort() {
     else if (error == key::KeyPortError::OpenFailed)
         services_.messageBoxes.ShowWithDetails(
             this, OpenErrorText(error),
-            OpenFailureDetails(device, recording_.OpenFailure(), SettingsFilePath()));
+            OpenFailureDetails(device, recording_.OpenFailure(), settings_.Path()));
     else
         services_.messageBoxes.Show(this, OpenErrorText(error));
 }

@@ -15,34 +15,27 @@
 
 namespace ui {
 
-std::string MainWindow::SettingsFilePath() const {
-    return services_.settingsDirectory + settings::Settings::kFileName;
-}
-
 void MainWindow::LoadSettings() {
-    settings_ = std::make_unique<settings::Settings>(services_.settingsDirectory);
     // What the file lacks stays as the layout made it.
-    const settings::WindowSection place = settings_->Window({Top(), Left(), Width(), Height()});
+    const settings::WindowSection place = settings_.Window({Top(), Left(), Width(), Height()});
     SetTop(place.top);
     SetLeft(place.left);
     SetWidth(place.width);
     SetHeight(place.height);
-    const settings::SetupSection setup = settings_->Setup({0, monitorCheck->isChecked()});
+    const settings::SetupSection setup = settings_.Setup({0, monitorCheck->isChecked()});
     // An index outside the list selects nothing.
     portList->setCurrentIndex(setup.port >= 0 && setup.port < portList->count() ? setup.port : -1);
     monitorCheck->setChecked(setup.monitor);
-    const settings::LogSection log = settings_->Log({"", soundRateMenu_->Rate()});
+    const settings::LogSection log = settings_.Log({"", soundRateMenu_->Rate()});
     document_->ShowFolder(log.folder);
     soundRateMenu_->Show(log.soundRate);
-    practice_->Restore(settings_->Practice(PracticeSession::StoredDefaults()));
+    practice_->Restore(settings_.Practice(PracticeSession::StoredDefaults()));
     LoadKeySettings();
     ShowPortDevices();
     UpdateStatus();
 }
 
 void MainWindow::SaveSettings() {
-    if (!settings_)
-        return; // reading them failed before the file was named
     settings::SettingsToSave values;
     values.window = {Top(), Left(), Width(), Height()};
     values.setup = {portList->currentIndex(), monitorCheck->isChecked()};
@@ -53,8 +46,8 @@ void MainWindow::SaveSettings() {
         values.soundRate = soundRateMenu_->Rate();
     values.practice = practice_->ToSave();
     values.key = KeySettingsToSave();
-    if (const std::error_code error = settings_->Save(values))
-        Application::ShowError("Unable to write to " + settings_->Path() + " (" + error.message() +
+    if (const std::error_code error = settings_.Save(values))
+        Application::ShowError("Unable to write to " + settings_.Path() + " (" + error.message() +
                                ")");
 }
 
