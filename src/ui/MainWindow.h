@@ -198,8 +198,6 @@ private:
     void BuildKey();
     void KeySetupChanged();
     void ListenToKeyboard(bool listen);
-    void LoadKeySettings();
-    std::optional<settings::KeySection> KeySettingsToSave() const;
 
     // Playback of the box, or of a log of its own (a drill's target): a
     // recording under way stops first.
@@ -232,7 +230,6 @@ private:
     // While the box holds a keyer's recording: the contacts the keyer took,
     // for the analysis of how the paddles were worked.
     std::optional<analysisview::PaddleKeying> paddleKeying_;
-    bool keySettingsChanged_ = false;          // [key] written only then
     std::unique_ptr<KeyboardKey> keyboardKey_; // while the keyboard records
 };
 

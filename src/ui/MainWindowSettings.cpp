@@ -6,6 +6,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/Application.h"
+#include "ui/KeyMenu.h"
 #include "ui/LogDocument.h"
 #include "ui/PracticeSession.h"
 #include "ui/SoundRateMenu.h"
@@ -30,7 +31,7 @@ void MainWindow::LoadSettings() {
     document_->ShowFolder(log.folder);
     soundRateMenu_->Show(log.soundRate);
     practice_->Restore(settings_.Practice(PracticeSession::StoredDefaults()));
-    LoadKeySettings();
+    keyMenu_->Restore(settings_.Key(KeyMenu::StoredDefaults()));
     ShowPortDevices();
     UpdateStatus();
 }
@@ -45,7 +46,7 @@ void MainWindow::SaveSettings() {
     if (soundRateMenu_->Changed())
         values.soundRate = soundRateMenu_->Rate();
     values.practice = practice_->ToSave();
-    values.key = KeySettingsToSave();
+    values.key = keyMenu_->ToSave();
     if (const std::error_code error = settings_.Save(values))
         Application::ShowError("Unable to write to " + settings_.Path() + " (" + error.message() +
                                ")");
