@@ -182,8 +182,8 @@ int main() {
 
     testing_support::TempDir dir;
     fake_modem::UsePath(dir.Path("ttyFAKE0"));
-    dir.Write("Tappolog.ini", "[ports]\nCOM1=" + dir.Path("ttyFAKE0") + "\n");
-    key::PosixSerialPorts ports(dir.Path("Tappolog.ini"));
+    const std::string device = dir.Path("ttyFAKE0");
+    key::PosixSerialPorts ports([device](int port) { return port == 1 ? device : std::string(); });
     TimingListener listener;
     WatchedPort watched(ports, clock, listener);
     if (!watched.Open()) {

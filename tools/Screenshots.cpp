@@ -21,6 +21,7 @@
 #include "summary/SessionSummarizer.h"
 #include "ui/KeyMenu.h"
 #include "ui/KeyerDialog.h"
+#include "ui/PracticeSession.h"
 
 #include <QAction>
 #include <QDir>
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     drill.recipe.kind = practice::DrillKind::Text;
     drill.recipe.seed = 7;
     drill.text = "CQ CQ DE DL1ABC DL1ABC K";
-    window.StartDrill(drill);
+    window.Practice().Start(drill);
     hand.drift = testing_support::Drift::None;
     hand.bounceChance = 0;
     hand.jitter = 0.08;
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
             QString::fromStdString(testing_support::KeyByHand(text, hand, seeded).log));
     };
     const auto awaitScores = [&](int count) {
-        return QTest::qWaitFor([&] { return window.ScoresShown() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return window.Practice().ScoresShown() >= count; }, 5000);
     };
     keyedAs("CQ CQ DL1ABC DL1");
     if (!awaitScores(1)) {
@@ -123,14 +124,16 @@ int main(int argc, char** argv) {
     saved = Save(window, folder + "/practice-keying.png") && saved;
 
     keyedAs("CQ CQ DL1ABC DL1ABL K");
-    window.ScoreNow();
-    if (!QTest::qWaitFor([&] { return window.Score() && window.Score()->isVisible(); }, 5000)) {
+    window.Practice().ScoreNow();
+    if (!QTest::qWaitFor(
+            [&] { return window.Practice().Score() && window.Practice().Score()->isVisible(); },
+            5000)) {
         std::fprintf(stderr, "the score did not come\n");
         return 1;
     }
-    window.Score()->resize(900, 640);
-    window.Score()->ChooseError(0);
-    saved = Save(*window.Score(), folder + "/practice-score.png") && saved;
+    window.Practice().Score()->resize(900, 640);
+    window.Practice().Score()->ChooseError(0);
+    saved = Save(*window.Practice().Score(), folder + "/practice-score.png") && saved;
     saved = Save(window, folder + "/practice-scored.png") && saved;
 
     // The history of six weeks of practice: a hand getting faster and

@@ -10,8 +10,10 @@
 #include "analysisview/LogSelection.h"
 #include "analysisview/SpeedChart.h"
 #include "analysisview/SummaryPanel.h"
+#include "files/WholeFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -161,19 +163,29 @@ void AnalysisWindow::SaveImage() {
 }
 
 bool AnalysisWindow::SaveImageTo(const std::string& path) const {
+    // Drawn whole first, then put in place at once: a save that fails part
+    // of the way leaves the file that was there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     const QString name = QString::fromStdString(path);
-    if (!name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-        return ChartsImage().save(name, "PNG");
-    QSvgGenerator svg;
-    svg.setFileName(name);
-    svg.setSize(ChartsSize());
-    svg.setViewBox(QRect(QPoint(0, 0), svg.size()));
-    svg.setTitle(QStringLiteral("Tappolog analysis"));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        return false;
-    DrawCharts(painter);
-    return painter.end();
+    if (!name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        if (!ChartsImage().save(&buffer, "PNG"))
+            return false;
+    } else {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(ChartsSize());
+        svg.setViewBox(QRect(QPoint(0, 0), svg.size()));
+        svg.setTitle(QStringLiteral("Tappolog analysis"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        DrawCharts(painter);
+        if (!painter.end())
+            return false;
+    }
+    return !files::ReplaceWholeFile(path, bytes.toStdString());
 }
 
 } // namespace analysisview

@@ -10,6 +10,7 @@
 #include "files/UserDirectories.h"
 #include "key/PosixSerialPorts.h"
 #include "sessions/Library.h"
+#include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 #include "timing/SystemTimers.h"
 #include "tone/ToneSynthesis.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
     ui::Application application(argc, argv);
     timing::SystemTimers timers;
     const std::string directory = settings::SettingsDirectory();
-    key::PosixSerialPorts serialPorts(directory + "Tappolog.ini");
+    // The serial ports as the settings' [ports] section maps them.
+    key::PosixSerialPorts serialPorts(
+        [stored = settings::Settings(directory)](int port) { return stored.PortDevice(port); });
     audio::ToneScheduler tones(tone::Shape(), timers);
     const std::unique_ptr<audio::AudioOutput> output = audio::OpenDefaultOutput(tones);
     ui::QtMessageBoxes messageBoxes;

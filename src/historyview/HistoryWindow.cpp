@@ -3,9 +3,9 @@
 
 #include "historyview/HistoryWindow.h"
 
+#include "files/WholeFile.h"
 #include "historyview/CharacterHeatMap.h"
 #include "historyview/ChartImage.h"
-#include "historyview/FileSaving.h"
 #include "historyview/SessionTable.h"
 #include "historyview/TaskQueue.h"
 #include "historyview/TrendChart.h"
@@ -272,7 +272,8 @@ void HistoryWindow::Write(const std::string& path, std::function<std::string()> 
     queue_->Add([this, path, contents = std::move(contents)](const background::TaskContext&) {
         std::string error;
         try {
-            error = SaveBytes(path, contents());
+            if (const std::error_code failed = files::ReplaceWholeFile(path, contents()))
+                error = failed.message();
         } catch (const std::exception& failure) {
             error = failure.what();
         }

@@ -10,8 +10,7 @@ namespace key {
 std::string PosixSerialPorts::DevicePath(int portNumber) const {
     if (portNumber <= 0)
         return std::string();
-    return settings_.ReadString("ports", "COM" + std::to_string(portNumber),
-                                "/dev/ttyUSB" + std::to_string(portNumber - 1));
+    return deviceOf_(portNumber);
 }
 
 std::unique_ptr<SerialLine> PosixSerialPorts::Open(int portNumber, std::error_code& why) {

@@ -4,23 +4,28 @@
 #pragma once
 
 #include "key/SerialLine.h"
-#include "settings/SettingsFile.h"
+
+#include <functional>
+#include <string>
 
 namespace key {
 
-// COMn as the user sees it, mapped to a device: "[ports] COMn=/dev/..." in the
-// settings file, or else /dev/ttyUSB(n-1), the name of the n-th USB adapter.
-// Port 0 (nothing selected) opens nothing. The mapping is read at every open,
-// so an edit of the file takes effect at the next Open.
+// COMn as the user sees it, mapped to a device by the mapping handed in (the
+// settings' [ports] section in the program). Port 0 (nothing selected)
+// opens nothing. The mapping is asked at every open, so an edit of where it
+// comes from takes effect at the next Open.
 class PosixSerialPorts final : public SerialPorts {
 public:
-    explicit PosixSerialPorts(std::string settingsFile) : settings_(std::move(settingsFile)) {}
+    // The device of port n (from 1).
+    using PortMapping = std::function<std::string(int portNumber)>;
+
+    explicit PosixSerialPorts(PortMapping deviceOf) : deviceOf_(std::move(deviceOf)) {}
 
     std::string DevicePath(int portNumber) const override;
     std::unique_ptr<SerialLine> Open(int portNumber, std::error_code& why) override;
 
 private:
-    settings::SettingsFile settings_;
+    PortMapping deviceOf_;
 };
 
 } // namespace key

@@ -18,38 +18,38 @@ std::error_code Recording::Start(const KeySetup& setup, int portNumber, bool mon
     EndWatcher();
     setup_ = setup;
     monitor_ = monitor;
+    // Whatever fails, no key is followed any more: a tone held by the
+    // recording this start replaced ends, instead of sounding until the next
+    // Stop, and the tight timing it asked for is given back.
+    const auto failed = [&](std::error_code error) {
+        sidetone_.FollowKey(false);
+        sidetone_.Release();
+        soundKey_.reset();
+        running_ = false;
+        if (replacing)
+            timers_.releaseTightTiming();
+        return error;
+    };
+    const auto started = [&] {
+        running_ = true;
+        if (!replacing)
+            timers_.requestTightTiming();
+    };
     if (key::OnSerialPort(setup.source)) {
-        if (const std::error_code error = port_.Open(portNumber)) {
-            // No key is followed any more: a tone held by the recording this
-            // start replaced ends, instead of sounding until the next Stop.
-            sidetone_.FollowKey(false);
-            sidetone_.Release();
-            running_ = false;
-            if (replacing)
-                timers_.releaseTightTiming();
-            return error;
-        }
+        if (const std::error_code error = port_.Open(portNumber))
+            return failed(error);
     }
     if (setup.source == key::KeySource::SoundInput) {
         // The tone is heard as it is; the log takes its edges as they are heard.
         sidetone_.FollowKey(false);
         sidetone_.Release();
         soundKey_ = std::make_unique<SoundKey>(log_);
-        if (const std::error_code error = soundKey_->Start(setup.soundDevice)) {
-            soundKey_.reset();
-            running_ = false;
-            if (replacing)
-                timers_.releaseTightTiming();
-            return error;
-        }
-        running_ = true;
-        if (!replacing)
-            timers_.requestTightTiming();
+        if (const std::error_code error = soundKey_->Start(setup.soundDevice))
+            return failed(error);
+        started();
         return {};
     }
-    running_ = true;
-    if (!replacing)
-        timers_.requestTightTiming();
+    started();
     if (setup.KeyerKeys()) {
         // The keyer sounds its own elements; the sidetone is not used.
         sidetone_.FollowKey(false);

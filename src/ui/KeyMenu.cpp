@@ -6,6 +6,7 @@
 #include "ui/KeyerDialog.h"
 
 #include "audio/SoundInput.h"
+#include "keyer/KeyerSettings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,10 +15,18 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
 namespace {
+
+// Whole numbers, as the dialog sets them: the ratio in tenths.
+constexpr double kRatioScale = 10;
+
+std::int32_t Whole(double value) {
+    return static_cast<std::int32_t>(std::lround(value));
+}
 
 constexpr std::array<const char*, 4> kSourceCaptions{
     "&Straight Key on the Serial Port",
@@ -57,6 +66,11 @@ KeyMenu::KeyMenu(QMenuBar& menuBar, QWidget& window, std::function<void()> chang
     connect(soundDeviceAction, &QAction::triggered, this, [this] { ChooseSoundDevice(); });
 }
 
+void KeyMenu::Told() {
+    used_ = true;
+    changed_();
+}
+
 void KeyMenu::Show(const recording::KeySetup& setup) {
     setup_ = setup;
     setup_.keyer = keyer::Clamped(setup.keyer);
@@ -73,7 +87,7 @@ void KeyMenu::Chosen() {
         if (modeActions[i]->isChecked())
             setup_.keyer.mode = static_cast<keyer::Mode>(i);
     EnableModes();
-    changed_();
+    Told();
 }
 
 void KeyMenu::EnableModes() {
@@ -97,7 +111,7 @@ void KeyMenu::ChooseSoundDevice() {
     if (!chosen)
         return;
     setup_.soundDevice = name == names.front() ? std::string() : name.toStdString();
-    changed_();
+    Told();
 }
 
 void KeyMenu::OpenKeyerDialog() {
@@ -108,11 +122,45 @@ void KeyMenu::OpenKeyerDialog() {
             const keyer::Mode mode = setup_.keyer.mode;
             setup_.keyer = dialog_->Settings();
             setup_.keyer.mode = mode;
-            changed_();
+            Told();
         });
     }
     dialog_->Show(setup_.keyer);
     dialog_->open();
+}
+
+settings::KeySection KeyMenu::StoredDefaults() {
+    const recording::KeySetup setup;
+    settings::KeySection defaults;
+    defaults.wpm = Whole(setup.keyer.wpm);
+    defaults.weight = Whole(setup.keyer.weightPct);
+    defaults.ratio10 = Whole(setup.keyer.dahDitRatio * kRatioScale);
+    return defaults;
+}
+
+void KeyMenu::Restore(const settings::KeySection& stored) {
+    recording::KeySetup setup;
+    setup.source = key::KeySourceNamed(stored.source).value_or(setup.source);
+    setup.keyer.mode = keyer::ModeNamed(stored.mode).value_or(setup.keyer.mode);
+    setup.keyer.wpm = stored.wpm;
+    setup.keyer.weightPct = stored.weight;
+    setup.keyer.dahDitRatio = stored.ratio10 / kRatioScale;
+    setup.soundDevice = stored.device;
+    Show(setup);
+}
+
+std::optional<settings::KeySection> KeyMenu::ToSave() const {
+    if (!used_)
+        return std::nullopt;
+    const recording::KeySetup& setup = setup_;
+    settings::KeySection stored;
+    stored.source = std::string(key::NameOf(setup.source));
+    stored.mode = std::string(keyer::NameOf(setup.keyer.mode));
+    stored.wpm = Whole(setup.keyer.wpm);
+    stored.weight = Whole(setup.keyer.weightPct);
+    stored.ratio10 = Whole(setup.keyer.dahDitRatio * kRatioScale);
+    stored.device = setup.soundDevice;
+    return stored;
 }
 
 } // namespace ui

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "recording/KeySetup.h"
+#include "settings/Settings.h"
 
 #include <QObject>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -33,6 +35,14 @@ public:
     // Shows a setup (read from the settings) without telling Changed.
     void Show(const recording::KeySetup& setup);
 
+    // The [key] section: what the file lacks is a new setup's; a source or
+    // mode not known keeps the default.
+    static settings::KeySection StoredDefaults();
+    void Restore(const settings::KeySection& stored);
+    // Written only once the menu was used: the file of someone who never
+    // does stays as it was.
+    std::optional<settings::KeySection> ToSave() const;
+
     // Opens the dialog of the keyer's speed, weighting and ratio (not
     // modal: the recording goes on).
     void OpenKeyerDialog();
@@ -49,6 +59,8 @@ public:
 private:
     void Chosen();
     void EnableModes();
+    // Something was chosen: noted, and told.
+    void Told();
 
     QWidget& window_;
     std::function<void()> changed_;
@@ -56,6 +68,7 @@ private:
     QActionGroup* sources_ = nullptr;
     QActionGroup* modes_ = nullptr;
     KeyerDialog* dialog_ = nullptr;
+    bool used_ = false; // since it was made
 };
 
 } // namespace ui

@@ -10,6 +10,10 @@
 #include "ui/Application.h"
 #include "ui/KeyMenu.h"
 #include "ui/KeyboardKey.h"
+#include "ui/LogDocument.h"
+#include "ui/PlaybackChain.h"
+#include "ui/PracticeSession.h"
+#include "ui/SoundRateMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,9 +30,9 @@
 namespace ui {
 
 MainWindow::MainWindow(QWidget* parent, const Services& services)
-    : WindowBase(parent), services_(services), sidetone_(services.tones), keyChanges_(*Events()),
-      recording_(services.serialPorts, services.timers, sidetone_, keyChanges_, &keyChanges_),
-      player_(services.tones, services.timers) {
+    : WindowBase(parent), services_(services), settings_(services.settingsDirectory),
+      sidetone_(services.tones), keyChanges_(*Events()),
+      recording_(services.serialPorts, services.timers, sidetone_, keyChanges_, &keyChanges_) {
     if (!services.libraryPath.empty()) {
         journal_ = std::make_unique<sessions::SessionJournal>(
             services.libraryPath, summary::Summarize,
@@ -42,7 +46,7 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
     }
     BuildLayout();
     BuildMenu();
-    BuildPractice();
+    BuildWork();
     BuildKey();
     ConnectCommands();
     // The settings are read once every control has its initial value.
@@ -51,42 +55,58 @@ MainWindow::MainWindow(QWidget* parent, const Services& services)
 
 MainWindow::~MainWindow() {
     StopRecording();
-    // A playback still running ends here: its pending step never reaches a
-    // window that is gone, and its period request is returned.
-    CancelPendingStep();
-    if (player_.Playing())
-        services_.timers.releaseTightTiming();
-    player_.Stop();
+    // A playback still running ends with its chain.
+}
+
+void MainWindow::BuildWork() {
+    boxLines_ = std::make_unique<TextBoxLines>(*logText);
+    playback_ = std::make_unique<PlaybackChain>(
+        services_.tones, services_.timers, *boxLines_,
+        [events = Events()] { events->Post(WindowEvent{WindowEvent::Kind::PlayStepDue}); },
+        [this](bool playing) { PlayingChanged(playing); });
+    document_ = std::make_unique<LogDocument>(
+        *this, *logText, services_.fileDialogs, services_.messageBoxes,
+        [this] { return soundRateMenu_->Rate(); }, [this] { BoxReplaced(); });
+    practice_ = new PracticeSession(
+        PracticeSession::Parts{*this, *logText, *targetView, services_.messageBoxes,
+                               services_.libraryPath, [this] { return recording_.Running(); },
+                               [this](std::unique_ptr<keylog::TextLog> log) {
+                                   StartPlayOf(std::move(log));
+                               }});
+}
+
+const playback::Player& MainWindow::Playback() const {
+    return playback_->Placement();
 }
 
 void MainWindow::ConnectCommands() {
     // Every command runs guarded: an exception it raises is shown, and the
     // program carries on.
-    const auto on = [this](auto* source, auto signal, void (MainWindow::*command)()) {
+    const auto on = [this](auto* source, auto signal, std::function<void()> command) {
         connect(source, signal, this,
-                [this, command] { Application::Guarded([this, command] { (this->*command)(); }); });
+                [command = std::move(command)] { Application::Guarded(command); });
     };
-    on(exitAction, &QAction::triggered, &MainWindow::Exit);
-    on(openPortAction, &QAction::triggered, &MainWindow::OpenPort);
-    on(openPortButton, &QPushButton::clicked, &MainWindow::OpenPort);
-    on(closePortAction, &QAction::triggered, &MainWindow::ClosePort);
-    on(copyAction, &QAction::triggered, &MainWindow::Copy);
-    on(selectAllAction, &QAction::triggered, &MainWindow::SelectAll);
-    on(playButton, &QPushButton::clicked, &MainWindow::Play);
-    on(playAction, &QAction::triggered, &MainWindow::Play);
+    on(exitAction, &QAction::triggered, [this] { Exit(); });
+    on(openPortAction, &QAction::triggered, [this] { OpenPort(); });
+    on(openPortButton, &QPushButton::clicked, [this] { OpenPort(); });
+    on(closePortAction, &QAction::triggered, [this] { ClosePort(); });
+    on(copyAction, &QAction::triggered, [this] { Copy(); });
+    on(selectAllAction, &QAction::triggered, [this] { SelectAll(); });
+    on(playButton, &QPushButton::clicked, [this] { Play(); });
+    on(playAction, &QAction::triggered, [this] { Play(); });
     // Fires on every change of the box, the program's own included (settings
     // read at start-up), so the command must be safe to run then.
-    on(monitorCheck, &QCheckBox::toggled, &MainWindow::MonitorToggled);
-    on(deleteAllAction, &QAction::triggered, &MainWindow::DeleteAll);
-    on(openLogAction, &QAction::triggered, &MainWindow::OpenLog);
-    on(saveLogAsAction, &QAction::triggered, &MainWindow::SaveLogAs);
-    on(exportSoundAction, &QAction::triggered, &MainWindow::ExportSound);
-    on(importSoundAction, &QAction::triggered, &MainWindow::ImportSound);
-    on(analysisAction, &QAction::triggered, &MainWindow::ShowAnalysis);
-    on(historyAction, &QAction::triggered, &MainWindow::ShowHistory);
-    on(newDrillAction, &QAction::triggered, &MainWindow::NewDrill);
-    on(againAction, &QAction::triggered, &MainWindow::DrillAgain);
-    on(scoreAction, &QAction::triggered, &MainWindow::ScoreNow);
+    on(monitorCheck, &QCheckBox::toggled, [this] { MonitorToggled(); });
+    on(deleteAllAction, &QAction::triggered, [this] { DeleteAll(); });
+    on(openLogAction, &QAction::triggered, [this] { document_->Open(); });
+    on(saveLogAsAction, &QAction::triggered, [this] { document_->SaveAs(); });
+    on(exportSoundAction, &QAction::triggered, [this] { document_->ExportSound(); });
+    on(importSoundAction, &QAction::triggered, [this] { document_->ImportSound(); });
+    on(analysisAction, &QAction::triggered, [this] { ShowAnalysis(); });
+    on(historyAction, &QAction::triggered, [this] { ShowHistory(); });
+    on(newDrillAction, &QAction::triggered, [this] { practice_->NewDrill(); });
+    on(againAction, &QAction::triggered, [this] { practice_->Again(); });
+    on(scoreAction, &QAction::triggered, [this] { practice_->ScoreNow(); });
     connect(portList, &QComboBox::currentIndexChanged, this, &MainWindow::ShowSelectedDevice);
     // Whether a device is there changes as adapters come and go: looked at
     // again whenever the list is about to be used.
@@ -118,7 +138,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::HandleEvent(const WindowEvent& event) {
     switch (event.kind) {
     case WindowEvent::Kind::PlayStepDue:
-        PlayStep();
+        playback_->Step();
         return;
     case WindowEvent::Kind::KeyChanged:
         LogKeyChange(event.keyDown, event.elapsedMs);
@@ -143,7 +163,7 @@ void MainWindow::HandleEvent(const WindowEvent& event) {
 MainWindow::StatusState MainWindow::CurrentStatusState() const {
     if (recording_.Running())
         return StatusState::Recording;
-    return player_.Playing() ? StatusState::Playing : StatusState::Idle;
+    return playback_->Playing() ? StatusState::Playing : StatusState::Idle;
 }
 
 void MainWindow::UpdateStatus() {
@@ -173,7 +193,7 @@ void MainWindow::UpdateStatus() {
         statusLabel->setToolTip(caption + device);
     } else if (recording_.Running()) {
         statusLabel->setText(QStringLiteral("Recording"));
-    } else if (player_.Playing())
+    } else if (playback_->Playing())
         statusLabel->setText(QStringLiteral("Playing"));
     else
         statusLabel->setText(QStringLiteral("Not opened"));
@@ -208,10 +228,9 @@ void MainWindow::Exit() {
 void MainWindow::ClosePort() {
     const bool recorded = recording_.Running();
     StopRecording();
-    StopPlay();
-    // The attempt ends with the recording: its score shows, if it has lines.
-    if (recorded && drill_ && Lines().Count() > attemptFirstLine_)
-        ScoreNow();
+    playback_->Stop();
+    if (recorded)
+        practice_->RecordingEnded();
 }
 
 void MainWindow::Copy() {
@@ -223,13 +242,25 @@ void MainWindow::SelectAll() {
 }
 
 void MainWindow::Play() {
-    StartPlay();
+    StartPlayOf(nullptr);
 }
 
 void MainWindow::DeleteAll() {
     Lines().Clear();
     recording_.RestartTimeBase();
-    AttemptRestarts();
+    BoxReplaced();
+}
+
+void MainWindow::BoxReplaced() {
+    practice_->AttemptRestarts();
+    // The box starts again: a keyer recording under way goes on into it
+    // from line 0 (its time base restarts too); none: no keyer's keying.
+    if (recording_.Running() && recording_.Setup().KeyerKeys() && paddleKeying_) {
+        paddleKeying_->contacts.clear();
+        paddleKeying_->firstLine = 0;
+    } else {
+        paddleKeying_.reset();
+    }
 }
 
 std::string MainWindow::PortDeviceText(int index) const {

@@ -6,11 +6,9 @@
 #include "analysisview/BackgroundAnalysis.h"
 #include "log/TextLog.h"
 #include "playback/Player.h"
-#include "practice/Drill.h"
 #include "recording/Recording.h"
 #include "recording/Sidetone.h"
-#include "settings/SettingsFile.h"
-#include "timing/Timers.h"
+#include "settings/Settings.h"
 #include "ui/KeyChangeFanOut.h"
 #include "ui/Services.h"
 #include "ui/TextBoxLines.h"
@@ -31,7 +29,6 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 
 namespace analysisview {
 class AnalysisWindow;
@@ -46,27 +43,29 @@ class BackgroundTask;
 }
 
 namespace practiceview {
-class LiveScoring;
-class ScoreWindow;
 class TargetView;
-struct ScoredAttempt;
-} // namespace practiceview
+}
 
 namespace ui {
 
 class KeyboardKey;
 class KeyMenu;
-class SoundRateMenu;
+class LogDocument;
 class MenuShortcuts;
+class PlaybackChain;
+class PracticeSession;
+class SoundRateMenu;
 
 // The details under "Open error": which device was tried and why it did not
 // open, in words that say what to do about it.
 std::string OpenFailureDetails(const std::string& device, std::error_code reason,
                                const std::string& settingsFile);
 
-// The program's one window: a view that turns the user's commands into calls
-// on the recording and the player, and shows the log and the status. All of
-// it lives on the GUI thread; other threads reach it through its event queue.
+// The program's one window: it builds the menus and controls, connects the
+// user's commands to the recording and to the objects that do the rest of
+// the work (the log as a document, the playback chain, the practice
+// session), and shows the log and the status. All of it lives on the GUI
+// thread; other threads reach it through its event queue.
 class MainWindow : public WindowBase {
     Q_OBJECT
 public:
@@ -125,13 +124,6 @@ public:
     void SelectAll();
     void DeleteAll();
     void MonitorToggled();
-    // The Log menu's: the box's text from a file (asking first when it has
-    // changed since it was last opened or saved), to a file, and its
-    // playback to a sound file.
-    void OpenLog();
-    void SaveLogAs();
-    void ExportSound();
-    void ImportSound();
     // Shows the analysis window, made the first time; it follows the box.
     void ShowAnalysis();
     // The analysis window, once shown (owned by this window).
@@ -143,26 +135,10 @@ public:
     historyview::HistoryWindow* History() const { return historyWindow_; }
     void OpenSession(std::int64_t id);
 
-    // The Practice menu's: a drill chosen in a dialog, the last one again,
-    // and the attempt scored now. While a drill is on, its text stands
-    // above the log, coloured as the attempt is scored beside the GUI
-    // thread; the attempt is the box's lines from where the first
-    // recording of the drill began (all of them until one does).
-    void NewDrill();
-    void DrillAgain();
-    void ScoreNow();
-    // Starts a drill as if chosen in the dialog.
-    void StartDrill(const practice::Drill& drill);
-    const std::optional<practice::Drill>& CurrentDrill() const { return drill_; }
-    int AttemptFirstLine() const { return attemptFirstLine_; }
-    // The score window, once a score was shown (owned by this window).
-    practiceview::ScoreWindow* Score() const { return scoreWindow_; }
-    // Scores shown so far, live or in the score window.
-    int ScoresShown() const { return scoresShown_; }
-    // Plays the text of the drill ideally at the sender's measured speed,
-    // or the attempt last scored, through the player.
-    void HearTarget();
-    void HearAttempt();
+    // The Log menu's work: the box's text from and to files and sound files.
+    LogDocument& Document() const { return *document_; }
+    // The Practice menu's work: the drill, its attempt and its score.
+    PracticeSession& Practice() const { return *practice_; }
 
     // The Key menu: what the next recording hears, and how a keyer keys.
     KeyMenu* KeyChoice() const { return keyMenu_; }
@@ -174,7 +150,7 @@ public:
     sessions::SessionJournal* Journal() const { return journal_.get(); }
 
     // The playback's placement: where each log time sounds (for benchmarks).
-    const playback::Player& Playback() const { return player_; }
+    const playback::Player& Playback() const;
 
     // The keying log as lines.
     TextBoxLines Lines() const { return TextBoxLines(*logText); }
@@ -189,26 +165,19 @@ protected:
 private:
     void BuildLayout();
     void BuildMenu();
+    // The objects that do the work behind the menus.
+    void BuildWork();
     void ConnectCommands();
     // The port list's tooltips name the device each entry opens and whether
     // it is there now.
     void ShowSelectedDevice();
     void ShowPortDevices();
     std::string PortDeviceText(int index) const;
-    std::string SettingsFilePath() const;
 
     // Settings: read once while the window is made, written once when it is
     // hidden at shutdown.
     void LoadSettings();
     void SaveSettings();
-
-    // Files: the folder the dialogs open in (the last one used, kept in the
-    // settings), and whether the box's text may be replaced.
-    std::string DialogFolder() const;
-    void RememberFolderOf(const std::string& path);
-    bool MayReplaceLog();
-    // Puts text into the box; false when a long one was cancelled (the box as it was).
-    bool LoadIntoBox(const std::string& path, const std::string& text);
 
     // Recording: ends the recording and the tone held.
     void StopRecording();
@@ -222,43 +191,22 @@ private:
     std::string failureNotice_; // the library's last word on why it cannot be written
     void LogKeyChange(bool down, std::uint32_t elapsedMs);
 
-    // Practice: the settings of the last drill, the attempt's text, and a
-    // score started beside the GUI thread and put in place when done.
-    void OpenDrillDialog(const std::string& weakest);
-    static std::string WeakestCharacters(const std::string& library, const std::string& log);
-    void LoadPracticeSettings();
-    void SavePracticeSettings();
-    void BuildPractice();
-    void AttemptChanged();
+    // The box's text was replaced or cleared: the attempt is all of it, and
+    // the contacts of a keyer's recording start again with it.
+    void BoxReplaced();
     // The Key menu and the keyboard as a key.
     void BuildKey();
     void KeySetupChanged();
     void ListenToKeyboard(bool listen);
-    void LoadKeySettings();
-    void SaveKeySettings();
-    void ScoreLive();
-    void StartScoring(bool withChart);
-    std::string AttemptText() const;
-    void ShowScored(std::shared_ptr<const practiceview::ScoredAttempt> scored);
-    void ShowScoreWindow(std::shared_ptr<const practiceview::ScoredAttempt> scored);
-    // The box's text was replaced or cleared: the attempt is all of it.
-    void AttemptRestarts();
-    void RecordingStarted();
 
-    // Playback: the player places the log's tones ahead of time; a chain of
-    // steps, each set off by a one-shot timer that posts PlayStepDue, lets
-    // it walk on. It plays the box, or a log of its own (a drill's target).
-    void StartPlay();
+    // Playback of the box, or of a log of its own (a drill's target): a
+    // recording under way stops first.
     void StartPlayOf(std::unique_ptr<keylog::TextLog> log);
-    void StopPlay();
-    void PlayStep();
-    // A restart, Stop and the window's end drop the step still pending, so
-    // two chains never run side by side.
-    void CancelPendingStep();
+    void PlayingChanged(bool playing);
 
     const Services services_;
     MenuShortcuts* shortcuts_ = nullptr; // owned by the window
-    std::unique_ptr<settings::SettingsFile> settingsFile_;
+    settings::Settings settings_;        // in the settings folder
     // The continuous tone: the monitor's, started and stopped by the key
     // watcher itself, and the one StartTone(kContinuous) holds. Declared
     // before the recording, which uses it, so it outlives the recording.
@@ -268,39 +216,20 @@ private:
     std::unique_ptr<sessions::SessionJournal> journal_;
     KeyChangeFanOut keyChanges_;
     recording::Recording recording_;
-    playback::Player player_; // playing exactly while Play's chain runs
-    // The timer of the step still to come, or none; and how many steps of
-    // earlier chains are already posted and must be passed over.
-    timing::TimerId stepTimer_ = timing::kNoTimer;
-    int staleSteps_ = 0;
-    std::string recordingDevice_; // the device the recording under way opened
-    std::string lastFolder_;
-    bool lastFolderChanged_ = false; // written to the settings only then
+    std::string recordingDevice_;             // the device the recording under way opened
+    std::unique_ptr<TextBoxLines> boxLines_;  // the box's lines, for the playback
+    std::unique_ptr<PlaybackChain> playback_; // playing exactly while Play's chain runs
+    std::unique_ptr<LogDocument> document_;   // the Log menu's work
+    PracticeSession* practice_ = nullptr;     // owned by the window
     analysisview::AnalysisWindow* analysisWindow_ = nullptr;
     historyview::HistoryWindow* historyWindow_ = nullptr;
     background::BackgroundTask* sessionLoad_ = nullptr; // a session's log read for the box
-    std::unique_ptr<keylog::TextLog> playedLog_; // what Play plays instead of the box, or none
-
-    std::optional<practice::Drill> drill_;            // the drill on, or none
-    std::optional<practice::DrillRecipe> lastRecipe_; // for Again and the dialog
-    bool practiceSettingsChanged_ = false;            // [practice] written only then
-    int attemptFirstLine_ = 0;
-    bool attemptRecorded_ = false; // a recording began since the drill did
-    bool attemptChanged_ = false;  // since the last score started
-    bool scoreWanted_ = false;     // the score window waits for a score of the attempt
-    int scoresShown_ = 0;
-    std::shared_ptr<const practiceview::ScoredAttempt> lastScored_;
-    practiceview::LiveScoring* liveScoring_ = nullptr;
-    background::BackgroundTask* drillLookup_ = nullptr; // the weakest characters, for the dialog
-    QTimer* liveTimer_ = nullptr;
-    practiceview::ScoreWindow* scoreWindow_ = nullptr;
 
     KeyMenu* keyMenu_ = nullptr;             // owned by the window
     SoundRateMenu* soundRateMenu_ = nullptr; // owned by the Log menu
     // While the box holds a keyer's recording: the contacts the keyer took,
     // for the analysis of how the paddles were worked.
     std::optional<analysisview::PaddleKeying> paddleKeying_;
-    bool keySettingsChanged_ = false;          // [key] written only then
     std::unique_ptr<KeyboardKey> keyboardKey_; // while the keyboard records
 };
 

@@ -9,6 +9,7 @@
 #include "log/KeyingLog.h"
 #include "summary/KeyerJson.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PracticeSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,16 +68,17 @@ void MainWindow::OpenPort() {
     StopRecording();
     if (journal_) {
         sessions::SessionStart start;
-        start.kind = drill_ ? sessions::SessionKind::Practice : sessions::SessionKind::Recording;
+        const std::optional<practice::Drill>& drill = practice_->Drill();
+        start.kind = drill ? sessions::SessionKind::Practice : sessions::SessionKind::Recording;
         start.source = SourceName(setup);
         if (serial)
             start.port =
                 portList->currentText().toStdString() + (device.empty() ? "" : " " + device);
         if (setup.KeyerKeys())
             start.keyerJson = summary::KeyerJson(setup.keyer);
-        if (drill_)
-            start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill_->recipe.kind)),
-                                               drill_->recipe.seed, drill_->text};
+        if (drill)
+            start.drill = sessions::DrillTaken{std::string(practice::NameOf(drill->recipe.kind)),
+                                               drill->recipe.seed, drill->text};
         journal_->Begin(std::move(start));
     }
     const std::error_code error = recording_.Start(setup, port, monitorCheck->isChecked());
@@ -95,7 +97,7 @@ void MainWindow::OpenPort() {
         journal_->End();
     UpdateStatus();
     if (!error) {
-        RecordingStarted();
+        practice_->RecordingStarted();
         // A recording the library cannot keep yet: said again as it starts.
         if (journal_ && journal_->Failing() && !failureNotice_.empty())
             ShowNotice(failureNotice_);
@@ -109,7 +111,7 @@ void MainWindow::OpenPort() {
     else if (error == key::KeyPortError::OpenFailed)
         services_.messageBoxes.ShowWithDetails(
             this, OpenErrorText(error),
-            OpenFailureDetails(device, recording_.OpenFailure(), SettingsFilePath()));
+            OpenFailureDetails(device, recording_.OpenFailure(), settings_.Path()));
     else
         services_.messageBoxes.Show(this, OpenErrorText(error));
 }

@@ -6,6 +6,9 @@
 #include "ui/MainWindow.h"
 
 #include "ui/Application.h"
+#include "ui/KeyMenu.h"
+#include "ui/LogDocument.h"
+#include "ui/PracticeSession.h"
 #include "ui/SoundRateMenu.h"
 
 #include <QCheckBox>
@@ -13,80 +16,40 @@
 
 namespace ui {
 
-namespace {
-const char* const kSettingsFileName = "Tappolog.ini";
-}
-
-std::string MainWindow::SettingsFilePath() const {
-    return services_.settingsDirectory + kSettingsFileName;
-}
-
 void MainWindow::LoadSettings() {
-    settingsFile_ = std::make_unique<settings::SettingsFile>(SettingsFilePath());
-    // Each value is applied as soon as it is read, so a failure part-way
-    // leaves the rest at their layout values.
-    SetTop(settingsFile_->ReadInteger("main", "top", Top()));
-    SetLeft(settingsFile_->ReadInteger("main", "left", Left()));
-    SetWidth(settingsFile_->ReadInteger("main", "width", Width()));
-    SetHeight(settingsFile_->ReadInteger("main", "height", Height()));
+    // What the file lacks stays as the layout made it.
+    const settings::WindowSection place = settings_.Window({Top(), Left(), Width(), Height()});
+    SetTop(place.top);
+    SetLeft(place.left);
+    SetWidth(place.width);
+    SetHeight(place.height);
+    const settings::SetupSection setup = settings_.Setup({0, monitorCheck->isChecked()});
     // An index outside the list selects nothing.
-    const int port = settingsFile_->ReadInteger("setup", "port", 0);
-    portList->setCurrentIndex(port >= 0 && port < portList->count() ? port : -1);
-    const int realmon =
-        settingsFile_->ReadInteger("setup", "realmon", monitorCheck->isChecked() ? 1 : 0);
-    monitorCheck->setChecked(realmon != 0);
-    lastFolder_ = settingsFile_->ReadString("log", "folder", "");
-    soundRateMenu_->Show(settingsFile_->ReadInteger("log", "soundrate", soundRateMenu_->Rate()));
-    LoadPracticeSettings();
-    LoadKeySettings();
+    portList->setCurrentIndex(setup.port >= 0 && setup.port < portList->count() ? setup.port : -1);
+    monitorCheck->setChecked(setup.monitor);
+    const settings::LogSection log = settings_.Log({"", soundRateMenu_->Rate()});
+    document_->ShowFolder(log.folder);
+    soundRateMenu_->Show(log.soundRate);
+    practice_->Restore(settings_.Practice(PracticeSession::StoredDefaults()));
+    keyMenu_->Restore(settings_.Key(KeyMenu::StoredDefaults()));
     ShowPortDevices();
     UpdateStatus();
 }
 
 void MainWindow::SaveSettings() {
-    if (!settingsFile_)
-        return; // reading them failed before the file was named
-    const std::pair<const char*, const char*> keys[] = {
-        {"main", "top"},    {"main", "left"},  {"main", "width"},
-        {"main", "height"}, {"setup", "port"}, {"setup", "realmon"},
-    };
-    const std::int32_t values[] = {
-        Top(),
-        Left(),
-        Width(),
-        Height(),
-        portList->currentIndex(),
-        monitorCheck->isChecked() ? 1 : 0,
-    };
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
-        // The first refused write ends the save; its error names the file.
-        if (const std::error_code error =
-                settingsFile_->WriteInteger(keys[i].first, keys[i].second, values[i])) {
-            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                                   error.message() + ")");
-            return;
-        }
-    }
-    // Sections of their own, written only once a file dialog was used or
-    // a drill chosen: the file of someone who never does stays as it was.
-    if (lastFolderChanged_) {
-        if (const std::error_code error =
-                settingsFile_->WriteString("log", "folder", lastFolder_)) {
-            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                                   error.message() + ")");
-            return;
-        }
-    }
-    if (soundRateMenu_->Changed()) {
-        if (const std::error_code error =
-                settingsFile_->WriteInteger("log", "soundrate", soundRateMenu_->Rate())) {
-            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                                   error.message() + ")");
-            return;
-        }
-    }
-    SavePracticeSettings();
-    SaveKeySettings();
+    settings::SettingsToSave values;
+    values.window = {Top(), Left(), Width(), Height()};
+    values.setup = {portList->currentIndex(), monitorCheck->isChecked()};
+    // The rest only once a file dialog was used, a rate or a drill chosen or
+    // the Key menu used: the file of someone who never does stays as it was.
+    values.folder = document_->FolderToSave();
+    if (soundRateMenu_->Changed())
+        values.soundRate = soundRateMenu_->Rate();
+    values.practice = practice_->ToSave();
+    values.key = keyMenu_->ToSave();
+    if (const std::error_code error = settings_.Save(values))
+        Application::ShowError("Unable to write to " + settings_.Path() + " (" + error.message() +
+                               ")");
 }
 
 } // namespace ui

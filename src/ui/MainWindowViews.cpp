@@ -12,6 +12,7 @@
 #include "sessions/SessionClosing.h"
 #include "ui/Application.h"
 #include "ui/FileDialogs.h"
+#include "ui/LogDocument.h"
 #include "ui/MessageBoxes.h"
 
 namespace ui {
@@ -21,7 +22,8 @@ void MainWindow::ShowAnalysis() {
         analysisWindow_ = new analysisview::AnalysisWindow(
             *logText,
             [this] {
-                return services_.fileDialogs.FileToSave(this, "Save Image", DialogFolder(),
+                return services_.fileDialogs.FileToSave(this, "Save Image",
+                                                        document_->DialogFolder(),
                                                         "PNG image (*.png);;SVG image (*.svg)");
             },
             this);
@@ -49,8 +51,8 @@ void MainWindow::ShowHistory() {
                 return services_.fileDialogs.Confirm(historyWindow_, question);
             },
             [this](const std::string& filter) {
-                return services_.fileDialogs.FileToSave(historyWindow_, "Export", DialogFolder(),
-                                                        filter);
+                return services_.fileDialogs.FileToSave(historyWindow_, "Export",
+                                                        document_->DialogFolder(), filter);
             },
             this);
         connect(historyWindow_, &historyview::HistoryWindow::OpenSession, this,
@@ -66,7 +68,7 @@ void MainWindow::ShowHistory() {
 void MainWindow::OpenSession(std::int64_t id) {
     if (!sessionLoad_)
         sessionLoad_ = new background::BackgroundTask(this);
-    if (sessionLoad_->Busy() || !MayReplaceLog())
+    if (sessionLoad_->Busy() || !document_->MayReplace())
         return;
     sessionLoad_->Start([this, id, path = services_.libraryPath](const background::TaskContext&) {
         std::string log, failure;
@@ -81,7 +83,7 @@ void MainWindow::OpenSession(std::int64_t id) {
                                                       " (" + failure + ")");
                 return;
             }
-            LoadIntoBox("session " + std::to_string(id), log);
+            document_->Load("session " + std::to_string(id), log);
         });
     });
 }

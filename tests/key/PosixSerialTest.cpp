@@ -8,6 +8,7 @@
 #include "key/PosixSerialLine.h"
 #include "key/PosixSerialPorts.h"
 #include "recording/Recording.h"
+#include "settings/Settings.h"
 #include "support/CaptureOutput.h"
 #include "support/FakeModemLines.h"
 #include "support/ManualTimers.h"
@@ -40,12 +41,19 @@ template <class Predicate> bool Eventually(Predicate predicate) {
     return false;
 }
 
+// The program's mapping: the [ports] section of the settings file in directory.
+key::PosixSerialPorts::PortMapping PortsOf(const std::string& directory) {
+    return [stored = settings::Settings(directory)](int port) {
+        return stored.PortDevice(port);
+    };
+}
+
 class PosixSerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FakePath = Dir.Path("ttyFAKE0");
         fake_modem::UsePath(FakePath);
-        Dir.Write("Tappolog.ini",
+        Dir.Write(settings::Settings::kFileName,
                   "[ports]\nCOM1=" + FakePath + "\nCOM2=" + Dir.Path("missing") + "\n");
     }
 
@@ -88,7 +96,7 @@ protected:
 };
 
 TEST_F(PosixSerialTest, PortNumbersMapToDevices) {
-    key::PosixSerialPorts ports(Dir.Path("Tappolog.ini"));
+    key::PosixSerialPorts ports(PortsOf(Dir.Path("")));
     EXPECT_EQ(ports.DevicePath(1), FakePath);
     EXPECT_EQ(ports.DevicePath(3), "/dev/ttyUSB2") << "no entry: the n-th USB adapter";
     EXPECT_EQ(ports.DevicePath(0), "");
@@ -254,7 +262,7 @@ protected:
         PosixSerialTest::TearDown();
     }
 
-    key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
+    key::PosixSerialPorts ports{PortsOf(Dir.Path(""))};
     timing::SystemTimers clock;
     testing_support::RecordedKeyChanges changes;
     key::KeyPort port{ports};
@@ -322,7 +330,7 @@ protected:
         PosixSerialTest::TearDown();
     }
 
-    key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
+    key::PosixSerialPorts ports{PortsOf(Dir.Path(""))};
     timing::SystemTimers clock;
     testing_support::RecordedContactChanges contacts;
     key::KeyPort port{ports};
@@ -376,7 +384,7 @@ TEST_F(PaddleOverPtyTest, WatcherTellsEachContactAndLetsGoWhenTheDeviceVanishes)
 // A paddle on the real backend through a whole recording: the dah's CTS
 // edge to the keyer, the keyer's element to the log and the tone.
 TEST_F(PosixSerialTest, APaddleRecordsThroughTheKeyer) {
-    key::PosixSerialPorts ports{Dir.Path("Tappolog.ini")};
+    key::PosixSerialPorts ports{PortsOf(Dir.Path(""))};
     testing_support::ManualTimers clock{1000};
     audio::ToneScheduler tones{tone::Shape(), clock};
     testing_support::CaptureOutput capture{tones, testing_support::CaptureOutput::Pace::Manual};

@@ -7,6 +7,7 @@
 #include "practiceview/ScoreWindow.h"
 #include "practiceview/TargetView.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/PracticeSession.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -56,7 +57,7 @@ protected:
         EXPECT_EQ(dialog->preview->toPlainText().toStdString(),
                   QString::fromLatin1(text).toUpper().toStdString());
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
-        ProcessEventsUntil([&] { return window.CurrentDrill().has_value(); });
+        ProcessEventsUntil([&] { return window.Practice().Drill().has_value(); });
         return window;
     }
 
@@ -73,13 +74,13 @@ protected:
 
     // Stops the recording and waits for the score window it brings.
     practiceview::ScoreWindow& StopAndAwaitScore() {
-        const int before = Window->ScoresShown();
+        const int before = Window->Practice().ScoresShown();
         Press(Window->logText, Qt::Key_F4);
         EXPECT_TRUE(ProcessEventsUntil([&] {
-            return Window->Score() && Window->Score()->isVisible() &&
-                   Window->ScoresShown() > before && Window->Score()->Shown();
+            return Window->Practice().Score() && Window->Practice().Score()->isVisible() &&
+                   Window->Practice().ScoresShown() > before && Window->Practice().Score()->Shown();
         }));
-        return *Window->Score();
+        return *Window->Practice().Score();
     }
 
     QString TargetHtml() const { return Window->targetView->ShownHtml(); }
@@ -142,8 +143,8 @@ TEST_F(PracticeTest, ARunTogetherPairIsNamedAndShownAgainstTheIdealGap) {
         window.logText->document()->findBlock(selection.selectionStart()).blockNumber();
     const int lastLine =
         window.logText->document()->findBlock(selection.selectionEnd()).blockNumber();
-    EXPECT_EQ(firstLine, scored.errors[0].firstLine + window.AttemptFirstLine());
-    EXPECT_EQ(lastLine, scored.errors[0].lastLine + window.AttemptFirstLine());
+    EXPECT_EQ(firstLine, scored.errors[0].firstLine + window.Practice().AttemptFirstLine());
+    EXPECT_EQ(lastLine, scored.errors[0].lastLine + window.Practice().AttemptFirstLine());
     EXPECT_GE(score.keyChart->Chosen(), 0);
 }
 
@@ -155,9 +156,9 @@ TEST_F(PracticeTest, TheAttemptStartsWhereTheDrillsRecordingBegan) {
     practice::Drill drill;
     drill.recipe.kind = practice::DrillKind::Text;
     drill.text = "E";
-    window.StartDrill(drill);
+    window.Practice().Start(drill);
     Record();
-    EXPECT_EQ(window.AttemptFirstLine(), 2);
+    EXPECT_EQ(window.Practice().AttemptFirstLine(), 2);
     KeyStrokes({{1, 7}});
     practiceview::ScoreWindow& score = StopAndAwaitScore();
     EXPECT_EQ(score.Shown()->score.accuracyPct, 100);
@@ -167,9 +168,10 @@ TEST_F(PracticeTest, TheAttemptStartsWhereTheDrillsRecordingBegan) {
 TEST_F(PracticeTest, ScoringNothingKeyedSaysSoInTheWindow) {
     ui::MainWindow& window = WindowWithDrill("paris");
     window.scoreAction->trigger();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window.Score() && window.Score()->isVisible(); }));
-    EXPECT_TRUE(window.Score()->message->isVisible());
-    EXPECT_TRUE(window.Score()->message->text().startsWith("Nothing keyed"));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return window.Practice().Score() && window.Practice().Score()->isVisible(); }));
+    EXPECT_TRUE(window.Practice().Score()->message->isVisible());
+    EXPECT_TRUE(window.Practice().Score()->message->text().startsWith("Nothing keyed"));
     EXPECT_TRUE(window.targetView->Note().startsWith("Nothing keyed"));
     EXPECT_TRUE(Messages.Shown.empty());
 }
@@ -199,7 +201,7 @@ TEST_F(PracticeTest, TheLastDrillIsKeptInItsOwnSectionAndMadeAgain) {
     std::string text;
     {
         ui::MainWindow& window = WindowWithDrill("cq de k");
-        text = window.CurrentDrill()->text;
+        text = window.Practice().Drill()->text;
         window.exitAction->trigger();
     }
     const std::string file = Dir.Read("Tappolog.ini");
@@ -209,11 +211,11 @@ TEST_F(PracticeTest, TheLastDrillIsKeptInItsOwnSectionAndMadeAgain) {
     DestroyWindow();
 
     ui::MainWindow& window = CreateWindow();
-    EXPECT_FALSE(window.CurrentDrill().has_value());
+    EXPECT_FALSE(window.Practice().Drill().has_value());
     EXPECT_FALSE(window.targetView->isVisible());
     window.againAction->trigger();
-    ASSERT_TRUE(window.CurrentDrill().has_value());
-    EXPECT_EQ(window.CurrentDrill()->text, text);
+    ASSERT_TRUE(window.Practice().Drill().has_value());
+    EXPECT_EQ(window.Practice().Drill()->text, text);
 }
 
 TEST_F(PracticeTest, WithoutADrillNothingChangesAndScoreSaysWhatToDo) {

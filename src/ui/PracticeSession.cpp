@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-// Practice: a drill's text above the log, coloured as the attempt is
-// scored beside the GUI thread, and the score in a window of its own when
-// the recording stops or the user asks for it.
-#include "ui/MainWindow.h"
+#include "ui/PracticeSession.h"
 
 #include "analysisview/LogSelection.h"
 #include "background/BackgroundTask.h"
@@ -18,10 +15,14 @@
 #include "sessions/Library.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TextBoxLines.h"
+#include "ui/WindowBase.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cmath>
 
 namespace ui {
 
@@ -43,38 +44,9 @@ std::string AboutDrill(const practice::DrillRecipe& recipe) {
     return "Drill: " + about + ", seed " + std::to_string(recipe.seed) + ".";
 }
 
-} // namespace
-
-void MainWindow::BuildPractice() {
-    drillLookup_ = new background::BackgroundTask(this);
-    liveScoring_ = new practiceview::LiveScoring(this);
-    connect(liveScoring_, &practiceview::LiveScoring::Scored, this,
-            [this](std::shared_ptr<const practiceview::ScoredAttempt> scored) {
-                Application::Guarded([&] { ShowScored(std::move(scored)); });
-            });
-    liveTimer_ = new QTimer(this);
-    liveTimer_->setInterval(kLiveScoreIntervalMs);
-    connect(liveTimer_, &QTimer::timeout, this, [this] { ScoreLive(); });
-    connect(logText->document(), &QTextDocument::contentsChanged, this,
-            &MainWindow::AttemptChanged);
-}
-
-void MainWindow::NewDrill() {
-    // The characters this sender keys worst are looked up beside the GUI
-    // thread (the library is on disk); the dialog opens when they are in.
-    if (drillLookup_->Busy())
-        return;
-    drillLookup_->Start([this, log = logText->toPlainText().toStdString(),
-                         library = services_.libraryPath](const background::TaskContext&) {
-        const std::string weakest = WeakestCharacters(library, log);
-        return background::BackgroundTask::Delivery(
-            [this, weakest] { Application::Guarded([&] { OpenDrillDialog(weakest); }); });
-    });
-}
-
-std::string MainWindow::WeakestCharacters(const std::string& library, const std::string& log) {
+// From the last sessions when there are any; otherwise from the box.
+std::string WeakestCharacters(const std::string& library, const std::string& log) {
     std::vector<std::string> weakest;
-    // From the last sessions when there are any; otherwise from the box.
     if (!library.empty()) {
         try {
             weakest = sessions::Library::OpenToRead(library)->WeakestCharacters();
@@ -90,81 +62,112 @@ std::string MainWindow::WeakestCharacters(const std::string& library, const std:
     return joined;
 }
 
-void MainWindow::OpenDrillDialog(const std::string& weakest) {
+} // namespace
+
+PracticeSession::PracticeSession(const Parts& parts)
+    : QObject(&parts.window), window_(parts.window), box_(parts.box), target_(parts.target),
+      messages_(parts.messages), libraryPath_(parts.libraryPath), recording_(parts.recording),
+      play_(parts.play) {
+    drillLookup_ = new background::BackgroundTask(this);
+    liveScoring_ = new practiceview::LiveScoring(this);
+    connect(liveScoring_, &practiceview::LiveScoring::Scored, this,
+            [this](std::shared_ptr<const practiceview::ScoredAttempt> scored) {
+                Application::Guarded([&] { ShowScored(std::move(scored)); });
+            });
+    liveTimer_ = new QTimer(this);
+    liveTimer_->setInterval(kLiveScoreIntervalMs);
+    connect(liveTimer_, &QTimer::timeout, this, [this] { ScoreLive(); });
+    connect(box_.document(), &QTextDocument::contentsChanged, this,
+            &PracticeSession::AttemptChanged);
+}
+
+void PracticeSession::NewDrill() {
+    // The characters this sender keys worst are looked up beside the GUI
+    // thread (the library is on disk); the dialog opens when they are in.
+    if (drillLookup_->Busy())
+        return;
+    drillLookup_->Start([this, log = box_.toPlainText().toStdString(),
+                         library = libraryPath_](const background::TaskContext&) {
+        const std::string weakest = WeakestCharacters(library, log);
+        return background::BackgroundTask::Delivery(
+            [this, weakest] { Application::Guarded([&] { OpenDrillDialog(weakest); }); });
+    });
+}
+
+void PracticeSession::OpenDrillDialog(const std::string& weakest) {
     practice::DrillRecipe start = lastRecipe_.value_or(practice::DrillRecipe{});
     start.seed = practiceview::FreshSeed();
-    auto* dialog = new practiceview::DrillDialog(start, weakest, this);
+    auto* dialog = new practiceview::DrillDialog(start, weakest, &window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         Application::Guarded([&] {
             if (const auto& drill = dialog->Drill())
-                StartDrill(*drill);
+                Start(*drill);
         });
     });
     dialog->open();
 }
 
-void MainWindow::DrillAgain() {
+void PracticeSession::Again() {
     if (!lastRecipe_) {
         NewDrill();
         return;
     }
     std::string refusal;
     if (const std::optional<practice::Drill> drill = practice::MakeDrill(*lastRecipe_, refusal))
-        StartDrill(*drill);
+        Start(*drill);
     else
         Application::ShowError("The last drill cannot be made again: " + refusal);
 }
 
-void MainWindow::StartDrill(const practice::Drill& drill) {
+void PracticeSession::Start(const practice::Drill& drill) {
     drill_ = drill;
     lastRecipe_ = drill.recipe;
     // A typed text is kept as it keys: one line, as the settings hold it.
     if (drill.recipe.kind == practice::DrillKind::Text)
         lastRecipe_->typed = drill.text;
-    practiceSettingsChanged_ = true;
+    settingsChanged_ = true;
     // A drill begun while recording starts its attempt at the next line;
     // otherwise with the first recording, or the whole box until then.
-    attemptRecorded_ = recording_.Running();
-    attemptFirstLine_ = attemptRecorded_ ? Lines().Count() : 0;
+    attemptRecorded_ = recording_();
+    attemptFirstLine_ = attemptRecorded_ ? TextBoxLines(box_).Count() : 0;
     attemptChanged_ = false;
     scoreWanted_ = false;
     lastScored_.reset();
-    targetView->SetTarget(drill.text, AboutDrill(drill.recipe));
-    targetView->show();
-    if (Width() < kDrillWidth || Height() < kDrillHeight)
-        SetBounds(Left(), Top(), std::max(Width(), kDrillWidth), std::max(Height(), kDrillHeight));
+    target_.SetTarget(drill.text, AboutDrill(drill.recipe));
+    target_.show();
+    if (window_.Width() < kDrillWidth || window_.Height() < kDrillHeight)
+        window_.SetBounds(window_.Left(), window_.Top(), std::max(window_.Width(), kDrillWidth),
+                          std::max(window_.Height(), kDrillHeight));
     liveTimer_->start();
 }
 
-void MainWindow::AttemptRestarts() {
+void PracticeSession::AttemptRestarts() {
     attemptFirstLine_ = 0;
     attemptRecorded_ = false;
-    // The box starts again: a keyer recording under way goes on into it
-    // from line 0 (its time base restarts too); none: no keyer's keying.
-    if (recording_.Running() && recording_.Setup().KeyerKeys() && paddleKeying_) {
-        paddleKeying_->contacts.clear();
-        paddleKeying_->firstLine = 0;
-    } else {
-        paddleKeying_.reset();
-    }
 }
 
-void MainWindow::RecordingStarted() {
+void PracticeSession::RecordingEnded() {
+    // The attempt ends with the recording: its score shows, if it has lines.
+    if (drill_ && TextBoxLines(box_).Count() > attemptFirstLine_)
+        ScoreNow();
+}
+
+void PracticeSession::RecordingStarted() {
     if (!drill_ || attemptRecorded_)
         return;
     attemptRecorded_ = true;
-    attemptFirstLine_ = Lines().Count();
+    attemptFirstLine_ = TextBoxLines(box_).Count();
     attemptChanged_ = true;
 }
 
-void MainWindow::AttemptChanged() {
+void PracticeSession::AttemptChanged() {
     if (drill_)
         attemptChanged_ = true;
 }
 
-std::string MainWindow::AttemptText() const {
-    const std::string text = logText->toPlainText().toStdString();
+std::string PracticeSession::AttemptText() const {
+    const std::string text = box_.toPlainText().toStdString();
     std::size_t at = 0;
     for (int line = 0; line < attemptFirstLine_ && at < text.size(); ++line) {
         const std::size_t end = text.find('\n', at);
@@ -173,21 +176,21 @@ std::string MainWindow::AttemptText() const {
     return text.substr(at);
 }
 
-void MainWindow::StartScoring(bool withChart) {
+void PracticeSession::StartScoring(bool withChart) {
     if (!drill_)
         return;
     if (liveScoring_->Start(drill_->text, AttemptText(), attemptFirstLine_, withChart))
         attemptChanged_ = false;
 }
 
-void MainWindow::ScoreLive() {
+void PracticeSession::ScoreLive() {
     if (attemptChanged_ && !liveScoring_->Busy())
         StartScoring(false);
 }
 
-void MainWindow::ScoreNow() {
+void PracticeSession::ScoreNow() {
     if (!drill_) {
-        services_.messageBoxes.Show(this, "No drill to score: choose Practice > New Drill first.");
+        messages_.Show(&window_, "No drill to score: choose Practice > New Drill first.");
         return;
     }
     scoreWanted_ = true;
@@ -195,15 +198,15 @@ void MainWindow::ScoreNow() {
         StartScoring(true);
 }
 
-void MainWindow::ShowScored(std::shared_ptr<const practiceview::ScoredAttempt> scored) {
+void PracticeSession::ShowScored(std::shared_ptr<const practiceview::ScoredAttempt> scored) {
     // A score of a drill since left is of no use.
     if (!drill_ || scored->target != drill_->text)
         return;
     lastScored_ = scored;
     ++scoresShown_;
-    targetView->ShowScore(scored->score);
+    target_.ShowScore(scored->score);
     if (scored->score.marks == 0)
-        targetView->SetNote(
+        target_.SetNote(
             QStringLiteral("Nothing keyed to score yet: record with F5 and key the text above."));
     if (scoreWanted_) {
         // A live score started before the request has no chart: score again.
@@ -216,13 +219,12 @@ void MainWindow::ShowScored(std::shared_ptr<const practiceview::ScoredAttempt> s
         StartScoring(scoreWanted_);
 }
 
-void MainWindow::ShowScoreWindow(std::shared_ptr<const practiceview::ScoredAttempt> scored) {
+void PracticeSession::ShowScoreWindow(std::shared_ptr<const practiceview::ScoredAttempt> scored) {
     scoreWanted_ = false;
     if (!scoreWindow_) {
-        scoreWindow_ = new practiceview::ScoreWindow(this);
-        connect(
-            scoreWindow_, &practiceview::ScoreWindow::LinesChosen, this,
-            [this](int first, int last) { analysisview::SelectLogLines(*logText, first, last); });
+        scoreWindow_ = new practiceview::ScoreWindow(&window_);
+        connect(scoreWindow_, &practiceview::ScoreWindow::LinesChosen, this,
+                [this](int first, int last) { analysisview::SelectLogLines(box_, first, last); });
         connect(scoreWindow_, &practiceview::ScoreWindow::HearTarget, this,
                 [this] { Application::Guarded([this] { HearTarget(); }); });
         connect(scoreWindow_, &practiceview::ScoreWindow::HearYours, this,
@@ -233,68 +235,65 @@ void MainWindow::ShowScoreWindow(std::shared_ptr<const practiceview::ScoredAttem
     scoreWindow_->raise();
 }
 
-void MainWindow::HearTarget() {
+void PracticeSession::HearTarget() {
     if (!drill_)
         return;
     fist::SynthesisOptions ideal;
     // The sender's measured speed, or the drill's own until there is one.
     ideal.wpm = lastScored_ && lastScored_->score.wpm > 0 ? lastScored_->score.wpm
                                                           : drill_->recipe.length.wpm;
-    StartPlayOf(std::make_unique<keylog::TextLog>(fist::SynthesizeLog(drill_->text, ideal)));
+    play_(std::make_unique<keylog::TextLog>(fist::SynthesizeLog(drill_->text, ideal)));
 }
 
-void MainWindow::HearAttempt() {
+void PracticeSession::HearAttempt() {
     if (!lastScored_)
         return;
-    StartPlayOf(std::make_unique<keylog::TextLog>(lastScored_->attempt));
+    play_(std::make_unique<keylog::TextLog>(lastScored_->attempt));
 }
 
-void MainWindow::LoadPracticeSettings() {
-    const std::string kind = settingsFile_->ReadString("practice", "kind", "");
-    const std::optional<practice::DrillKind> named = practice::DrillKindNamed(kind);
+settings::PracticeSection PracticeSession::StoredDefaults() {
+    const practice::DrillRecipe defaults;
+    settings::PracticeSection stored;
+    stored.lesson = defaults.lesson;
+    stored.length = defaults.length.characters;
+    stored.wpm = static_cast<std::int32_t>(defaults.length.wpm);
+    return stored;
+}
+
+void PracticeSession::Restore(const settings::PracticeSection& stored) {
+    const std::optional<practice::DrillKind> named = practice::DrillKindNamed(stored.kind);
     if (!named)
         return;
     practice::DrillRecipe recipe;
     recipe.kind = *named;
-    recipe.lesson = settingsFile_->ReadInteger("practice", "lesson", recipe.lesson);
+    recipe.lesson = stored.lesson;
     recipe.groupCharacters =
-        practice::GroupCharactersNamed(settingsFile_->ReadString("practice", "set", "both"))
-            .value_or(practice::GroupCharacters::Both);
-    recipe.weak = settingsFile_->ReadString("practice", "weak", "");
-    recipe.typed = settingsFile_->ReadString("practice", "text", "");
-    recipe.length.characters =
-        settingsFile_->ReadInteger("practice", "length", recipe.length.characters);
-    // Minutes in hundredths, as the dialog shows them; 0: by characters.
-    recipe.length.minutes = settingsFile_->ReadInteger("practice", "minutes100", 0) / 100.0;
-    recipe.length.wpm =
-        settingsFile_->ReadInteger("practice", "wpm", static_cast<std::int32_t>(recipe.length.wpm));
-    recipe.seed = static_cast<std::uint64_t>(
-        std::max<std::int32_t>(0, settingsFile_->ReadInteger("practice", "seed", 0)));
+        practice::GroupCharactersNamed(stored.set).value_or(practice::GroupCharacters::Both);
+    recipe.weak = stored.weak;
+    recipe.typed = stored.text;
+    recipe.length.characters = stored.length;
+    recipe.length.minutes = stored.minutes100 / 100.0;
+    recipe.length.wpm = stored.wpm;
+    recipe.seed = stored.seed;
     lastRecipe_ = recipe;
 }
 
-void MainWindow::SavePracticeSettings() {
-    if (!practiceSettingsChanged_ || !lastRecipe_)
-        return;
+std::optional<settings::PracticeSection> PracticeSession::ToSave() const {
+    if (!settingsChanged_ || !lastRecipe_)
+        return std::nullopt;
     const practice::DrillRecipe& recipe = *lastRecipe_;
-    const std::pair<const char*, std::string> values[] = {
-        {"kind", std::string(practice::NameOf(recipe.kind))},
-        {"lesson", std::to_string(recipe.lesson)},
-        {"set", std::string(practice::NameOf(recipe.groupCharacters))},
-        {"weak", recipe.weak},
-        {"text", recipe.typed},
-        {"length", std::to_string(recipe.length.characters)},
-        {"minutes100", std::to_string(static_cast<int>(std::lround(recipe.length.minutes * 100)))},
-        {"wpm", std::to_string(static_cast<int>(std::lround(recipe.length.wpm)))},
-        {"seed", std::to_string(recipe.seed)},
-    };
-    for (const auto& [key, value] : values) {
-        if (const std::error_code error = settingsFile_->WriteString("practice", key, value)) {
-            Application::ShowError("Unable to write to " + settingsFile_->Path() + " (" +
-                                   error.message() + ")");
-            return;
-        }
-    }
+    settings::PracticeSection stored;
+    stored.kind = std::string(practice::NameOf(recipe.kind));
+    stored.lesson = recipe.lesson;
+    stored.set = std::string(practice::NameOf(recipe.groupCharacters));
+    stored.weak = recipe.weak;
+    stored.text = recipe.typed;
+    stored.length = recipe.length.characters;
+    // Minutes in hundredths, as the dialog shows them; 0: by characters.
+    stored.minutes100 = static_cast<std::int32_t>(std::lround(recipe.length.minutes * 100));
+    stored.wpm = static_cast<std::int32_t>(std::lround(recipe.length.wpm));
+    stored.seed = recipe.seed;
+    return stored;
 }
 
 } // namespace ui

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-// The Log menu: the box's log read from and written to files, and its
-// playback exported as a sound file.
-#include "ui/MainWindow.h"
+#include "ui/LogDocument.h"
 
-#include "background/BackgroundTask.h"
 #include "files/WholeFile.h"
 #include "listen/SoundFileListening.h"
 #include "log/LogFileText.h"
@@ -15,7 +12,7 @@
 #include "render/SoundFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
-#include "ui/SoundRateMenu.h"
+#include "ui/ModalProgress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,16 +49,6 @@ std::string SoundFilters() {
     return filters;
 }
 
-// A progress box for a long task of the window: modal to it, shown at once,
-// and left open at the end for the task to close.
-void ShowProgressOf(QProgressDialog& progress, const QString& title) {
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-}
-
 std::string FolderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path().string();
 }
@@ -86,11 +73,27 @@ std::string ExportFailure(const std::string& path, const std::error_code& error,
 
 } // namespace
 
-std::string MainWindow::DialogFolder() const {
+LogDocument::LogDocument(QWidget& window, QPlainTextEdit& box, FileDialogs& dialogs,
+                         MessageBoxes& messages, std::function<int()> soundRate,
+                         std::function<void()> replaced)
+    : window_(window), box_(box), dialogs_(dialogs), messages_(messages),
+      soundRate_(std::move(soundRate)), replaced_(std::move(replaced)) {}
+
+void LogDocument::ShowFolder(const std::string& folder) {
+    lastFolder_ = folder;
+}
+
+std::optional<std::string> LogDocument::FolderToSave() const {
+    if (!lastFolderChanged_)
+        return std::nullopt;
+    return lastFolder_;
+}
+
+std::string LogDocument::DialogFolder() const {
     return lastFolder_.empty() ? QDir::homePath().toStdString() : lastFolder_;
 }
 
-void MainWindow::RememberFolderOf(const std::string& path) {
+void LogDocument::RememberFolderOf(const std::string& path) {
     const std::string folder = FolderOf(path);
     if (folder.empty() || folder == lastFolder_)
         return;
@@ -98,22 +101,22 @@ void MainWindow::RememberFolderOf(const std::string& path) {
     lastFolderChanged_ = true;
 }
 
-bool MainWindow::MayReplaceLog() {
-    if (!logText->document()->isModified())
+bool LogDocument::MayReplace() {
+    if (!box_.document()->isModified())
         return true;
-    return services_.fileDialogs.Confirm(
-        this, "The log has changed since it was last opened or saved. Discard the changes?");
+    return dialogs_.Confirm(
+        &window_, "The log has changed since it was last opened or saved. Discard the changes?");
 }
 
-void MainWindow::OpenLog() {
-    if (!MayReplaceLog())
+void LogDocument::Open() {
+    if (!MayReplace())
         return;
-    const auto path = services_.fileDialogs.FileToOpen(this, "Open", DialogFolder(), kLogFilters);
+    const auto path = dialogs_.FileToOpen(&window_, "Open", DialogFolder(), kLogFilters);
     if (!path)
         return;
     RememberFolderOf(*path);
     const auto refuse = [&](const std::error_code& error) {
-        services_.messageBoxes.Show(this, "Unable to open " + *path + " (" + error.message() + ")");
+        messages_.Show(&window_, "Unable to open " + *path + " (" + error.message() + ")");
     };
     // A file far too large is refused before it is read.
     std::error_code error;
@@ -126,10 +129,10 @@ void MainWindow::OpenLog() {
     const auto text = keylog::LogFileText(std::move(*content), error);
     if (!text)
         return refuse(error);
-    LoadIntoBox(*path, *text);
+    Load(*path, *text);
 }
 
-bool MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
+bool LogDocument::Load(const std::string& path, const std::string& text) {
     // The box takes about 3 µs a line: a long log goes in in steps, with the
     // window answering between them and a cancel that puts back what the
     // box held.
@@ -141,20 +144,21 @@ bool MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
     }
     if (stepEnds.empty() || stepEnds.back() != text.size())
         stepEnds.push_back(text.size());
-    QTextDocument* document = logText->document();
-    AttemptRestarts();
+    QTextDocument* document = box_.document();
+    replaced_();
     if (stepEnds.size() == 1) {
-        logText->setPlainText(QString::fromStdString(text));
+        box_.setPlainText(QString::fromStdString(text));
         document->setModified(false);
         return true;
     }
-    const QString before = logText->toPlainText();
+    const QString before = box_.toPlainText();
     const bool modifiedBefore = document->isModified();
     QProgressDialog progress(QStringLiteral("Opening %1…").arg(QString::fromStdString(path)),
-                             QStringLiteral("Cancel"), 0, static_cast<int>(stepEnds.size()), this);
+                             QStringLiteral("Cancel"), 0, static_cast<int>(stepEnds.size()),
+                             &window_);
     ShowProgressOf(progress, QStringLiteral("Open"));
     document->setUndoRedoEnabled(false);
-    logText->clear();
+    box_.clear();
     QTextCursor cursor(document);
     std::size_t from = 0;
     bool cancelled = false;
@@ -170,135 +174,95 @@ bool MainWindow::LoadIntoBox(const std::string& path, const std::string& text) {
         cancelled = progress.wasCanceled();
     }
     if (cancelled) {
-        logText->setPlainText(before);
+        box_.setPlainText(before);
         document->setModified(modifiedBefore);
     } else {
         document->setModified(false);
     }
     document->setUndoRedoEnabled(true);
-    logText->moveCursor(QTextCursor::Start);
+    box_.moveCursor(QTextCursor::Start);
     return !cancelled;
 }
 
-void MainWindow::ImportSound() {
-    if (!MayReplaceLog())
+void LogDocument::ImportSound() {
+    if (!MayReplace())
         return;
     const auto path =
-        services_.fileDialogs.FileToOpen(this, "Import Sound", DialogFolder(), kSoundFilesToRead);
+        dialogs_.FileToOpen(&window_, "Import Sound", DialogFolder(), kSoundFilesToRead);
     if (!path)
         return;
     RememberFolderOf(*path);
     // The listening runs beside the GUI thread, which shows how far it is
     // and takes the cancel; the box is not touched until it has finished.
-    QProgressDialog progress(QStringLiteral("Listening to %1…").arg(QString::fromStdString(*path)),
-                             QStringLiteral("Cancel"), 0, 1000, this);
-    ShowProgressOf(progress, QStringLiteral("Import Sound"));
-    background::BackgroundTask listener;
-    listening::Heard heard;
-    heard.outcome = listening::Heard::Outcome::Cancelled;
-    connect(&listener, &background::BackgroundTask::Progressed, &progress,
-            &QProgressDialog::setValue);
-    connect(&progress, &QProgressDialog::canceled, &listener, &background::BackgroundTask::Cancel);
-    listener.Start(
-        [&](const background::TaskContext& task) -> background::BackgroundTask::Delivery {
-            auto result = std::make_shared<listening::Heard>(listening::ListenToSoundFile(
-                *path, std::nullopt, [&task](std::int64_t done, std::int64_t total) {
-                    task.Report(done, total);
-                    return !task.StopRequested();
-                }));
-            return [&heard, &progress, result] {
-                heard = std::move(*result);
-                progress.accept();
-            };
+    const std::optional<listening::Heard> heard = RunWithModalProgress<listening::Heard>(
+        window_, QStringLiteral("Import Sound"),
+        QStringLiteral("Listening to %1…").arg(QString::fromStdString(*path)),
+        [&](const ProgressCheck& progress) {
+            return listening::ListenToSoundFile(*path, std::nullopt, progress);
         });
-    if (listener.Busy())
-        progress.exec();
-    // Closed by any other way than the end of the listening: it stops.
-    listener.Cancel();
-    listener.Finish();
-    switch (heard.outcome) {
+    if (!heard)
+        return;
+    switch (heard->outcome) {
     case listening::Heard::Outcome::Heard:
         // The box holds keying no log file has yet.
-        if (LoadIntoBox(*path, heard.log))
-            logText->document()->setModified(true);
+        if (Load(*path, heard->log))
+            box_.document()->setModified(true);
         return;
     case listening::Heard::Outcome::NothingHeard:
-        services_.messageBoxes.Show(this,
-                                    "No keying heard in " + *path + " (" + heard.reason + ")");
+        messages_.Show(&window_, "No keying heard in " + *path + " (" + heard->reason + ")");
         return;
     case listening::Heard::Outcome::Unreadable:
-        services_.messageBoxes.Show(this, "Unable to read " + *path + " (" + heard.reason + ")");
+        messages_.Show(&window_, "Unable to read " + *path + " (" + heard->reason + ")");
         return;
     case listening::Heard::Outcome::Cancelled:
         return;
     }
 }
 
-void MainWindow::SaveLogAs() {
-    const auto path =
-        services_.fileDialogs.FileToSave(this, "Save As", DialogFolder(), kLogFilters);
+void LogDocument::SaveAs() {
+    const auto path = dialogs_.FileToSave(&window_, "Save As", DialogFolder(), kLogFilters);
     if (!path)
         return;
     RememberFolderOf(*path);
     if (const std::error_code error =
-            files::ReplaceWholeFile(*path, logText->toPlainText().toStdString())) {
-        services_.messageBoxes.Show(this,
-                                    "Unable to write to " + *path + " (" + error.message() + ")");
+            files::ReplaceWholeFile(*path, box_.toPlainText().toStdString())) {
+        messages_.Show(&window_, "Unable to write to " + *path + " (" + error.message() + ")");
         return;
     }
-    logText->document()->setModified(false);
+    box_.document()->setModified(false);
 }
 
-void MainWindow::ExportSound() {
-    const auto path =
-        services_.fileDialogs.FileToSave(this, "Export Sound", DialogFolder(), SoundFilters());
+void LogDocument::ExportSound() {
+    const auto path = dialogs_.FileToSave(&window_, "Export Sound", DialogFolder(), SoundFilters());
     if (!path)
         return;
     RememberFolderOf(*path);
     // What the box holds now: a recording may go on adding to it meanwhile.
-    const keylog::TextLog log(logText->toPlainText().toStdString());
-    const int rate = soundRateMenu_->Rate();
+    const keylog::TextLog log(box_.toPlainText().toStdString());
+    const int rate = soundRate_();
     // Weighed first: a stray time in the log would have the rendering fill
     // the disk, and the progress box tells how much is coming.
     render::RenderPlan plan;
     if (const std::error_code error =
             render::PlanRendering(log, *path, rate, render::kDefaultMaxHours, plan)) {
-        services_.messageBoxes.Show(this, ExportFailure(*path, error, plan));
+        messages_.Show(&window_, ExportFailure(*path, error, plan));
         return;
     }
     const std::string size = render::SizeText(plan);
 
     // The rendering runs beside the GUI thread, which shows how far it is
     // and takes the cancel; the renderer removes what it wrote when cancelled.
-    QProgressDialog progress(
-        QString::fromStdString("Writing " + render::DurationText(plan.Hours() * 3600) +
-                               " of sound" + (size.empty() ? "" : ", " + size) + "…"),
-        QStringLiteral("Cancel"), 0, 1000, this);
-    ShowProgressOf(progress, QStringLiteral("Export Sound"));
-    background::BackgroundTask rendering;
-    std::error_code result;
-    connect(&rendering, &background::BackgroundTask::Progressed, &progress,
-            &QProgressDialog::setValue);
-    connect(&progress, &QProgressDialog::canceled, &rendering, &background::BackgroundTask::Cancel);
-    rendering.Start(
-        [&](const background::TaskContext& task) -> background::BackgroundTask::Delivery {
-            const std::error_code rendered = render::RenderLogToFile(
-                log, *path, rate, [&task](std::int64_t done, std::int64_t total) {
-                    task.Report(done, total);
-                    return !task.StopRequested();
-                });
-            return [&result, &progress, rendered] {
-                result = rendered;
-                progress.accept();
-            };
-        });
-    if (rendering.Busy())
-        progress.exec();
-    // Closed by any other way than the end of the rendering: it stops.
-    rendering.Cancel();
-    rendering.Finish();
+    const std::error_code result =
+        RunWithModalProgress<std::error_code>(
+            window_, QStringLiteral("Export Sound"),
+            QString::fromStdString("Writing " + render::DurationText(plan.Hours() * 3600) +
+                                   " of sound" + (size.empty() ? "" : ", " + size) + "…"),
+            [&](const ProgressCheck& progress) {
+                return render::RenderLogToFile(log, *path, rate, progress);
+            })
+            .value_or(std::error_code());
     if (const std::string failure = ExportFailure(*path, result, plan); !failure.empty())
-        services_.messageBoxes.Show(this, failure);
+        messages_.Show(&window_, failure);
 }
 
 } // namespace ui
