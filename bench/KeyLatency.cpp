@@ -36,9 +36,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Notes when each key or contact change is reported.
-class TimingListener final : public key::KeyChangeListener, public key::ContactListener {
+class TimingListener final : public keylog::KeyChangeListener, public key::ContactListener {
 public:
-    void KeyChanged(bool, std::uint32_t) override { Note(); }
+    void KeyChanged(keylog::KeyChange) override { Note(); }
     void ContactChanged(key::Contact, bool, std::uint32_t) override { Note(); }
     void Note() {
         last_.store(Clock::now().time_since_epoch().count());
@@ -93,7 +93,7 @@ public:
             return false;
         if (kind == KeyKind::Straight)
             watcher_ = std::make_unique<key::KeyWatcher>(
-                port_, clock_, static_cast<key::KeyChangeListener&>(listener_));
+                port_, clock_, static_cast<keylog::KeyChangeListener&>(listener_));
         else
             watcher_ = std::make_unique<key::KeyWatcher>(
                 port_, clock_, static_cast<key::ContactListener&>(listener_));

@@ -70,11 +70,11 @@ private:
     std::map<audio::ToneId, Played> tones_;
 };
 
-class LogLines final : public key::KeyChangeListener {
+class LogLines final : public keylog::KeyChangeListener {
 public:
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override {
+    void KeyChanged(keylog::KeyChange change) override {
         std::lock_guard lock(mutex_);
-        changes.emplace_back(down, elapsedMs);
+        changes.emplace_back(change.down, static_cast<std::uint32_t>(change.timeMs));
     }
     std::size_t Count() {
         std::lock_guard lock(mutex_);

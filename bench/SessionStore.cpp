@@ -16,6 +16,7 @@
 #include "HandKeyedLog.h"
 
 #include "fist/Analysis.h"
+#include "log/KeyingLog.h"
 #include "log/TextLog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         const double trendsMs = BestMs(5, [&] { (void)GatherTrends(*library); });
         const std::int64_t someId = library->List().back().id;
         const double logMs =
-            BestMs(5, [&] { (void)sessions::LogText(library->KeyChangesOf(someId)); });
+            BestMs(5, [&] { (void)keylog::LogText(library->KeyChangesOf(someId)); });
         const double changes = static_cast<double>(size) * kChangesPerSession;
         // The baseline: every log analysed again, as a folder of saved logs needs.
         double reanalyseMs = 0;

@@ -84,7 +84,7 @@ void MeasureCosts(int lines) {
 
     std::vector<double> appends;
     for (int i = 0; i < 200; ++i) {
-        window.Events()->KeyChanged(i % 2 == 1, static_cast<std::uint32_t>(i));
+        window.Events()->KeyChanged({i, i % 2 == 1});
         const std::int64_t began = timing::SteadyNowNs();
         QCoreApplication::processEvents();
         appends.push_back((timing::SteadyNowNs() - began) / 1e3);

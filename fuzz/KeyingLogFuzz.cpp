@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-// Feeds arbitrary text to the keying log reader: every line, against a few
-// elapsed times, must read without undefined behaviour, and its result must
-// keep its promises.
+// Feeds arbitrary text to the keying log reader: every line must read
+// without undefined behaviour, and what it reads must keep its promises (a
+// time from the log's origin up to 32 bits; a line read is written back as
+// a line that reads the same).
 #include "log/KeyingLog.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,11 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(begin, end - begin);
-        for (std::int32_t elapsed : {INT32_MIN, -1, 0, 600, INT32_MAX}) {
-            std::int32_t state = 7;
-            const std::int32_t result = keylog::ParseLogLine(line.c_str(), elapsed, state);
-            if (result < -1 || (result == -1 && state != 7) ||
-                (result >= 0 && state != 0 && state != 1))
+        if (const std::optional<keylog::KeyChange> change = keylog::ReadKeyChange(line)) {
+            if (change->timeMs < 0 || change->timeMs > keylog::kLatestLogTimeMs)
+                std::abort();
+            const std::string written =
+                keylog::FormatLogLine(static_cast<std::int32_t>(change->timeMs), change->down);
+            if (keylog::ReadKeyChange(written) != change)
                 std::abort();
         }
         begin = end + 1;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto changes = sessions::UnpackKeyChanges(chunk);
     if (!changes)
         return 0;
-    for (const sessions::KeyChange& change : *changes)
+    for (const keylog::KeyChange& change : *changes)
         if (change.timeMs < sessions::kEarliestTimeMs || change.timeMs > sessions::kLatestTimeMs)
             std::abort();
     if (sessions::UnpackKeyChanges(sessions::PackKeyChanges(*changes)) != changes)

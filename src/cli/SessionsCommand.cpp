@@ -9,6 +9,7 @@
 #include "files/UserDirectories.h"
 #include "fist/Analysis.h"
 #include "fist/FigureTable.h"
+#include "log/KeyingLog.h"
 #include "sessions/Export.h"
 #include "sessions/Library.h"
 #include "sessions/LocalTime.h"
@@ -120,7 +121,7 @@ int Show(sessions::Library& library, std::int64_t id, bool log, bool json) {
     if (!detail)
         return Fail(1, "there is no session " + std::to_string(id) + " in " + library.Path());
     if (log) {
-        std::cout << sessions::LogText(library.KeyChangesOf(id));
+        std::cout << keylog::LogText(library.KeyChangesOf(id));
         return FinishOutput(0);
     }
     if (json) {

@@ -6,6 +6,7 @@
 #include "log/KeyingLog.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace fist {
 
@@ -55,7 +56,11 @@ void MergeBounces(Segment& segment, int bounceMs, int& bounces) {
 
 } // namespace
 
-Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs) {
+namespace {
+
+// The changes in order, each with the line it stands on: a line not in the
+// format is no change, so the mark or space it falls in stays whole.
+template <class ForEachChange> Timeline ReadChanges(ForEachChange forEachChange, int bounceMs) {
     Timeline timeline;
     Segment segment;
     bool down = false;
@@ -74,34 +79,53 @@ Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs) {
         down = false;
         started = false;
     };
-    const int count = log.Count();
-    for (int index = 0; index < count; ++index) {
-        std::int32_t state = -1;
-        const std::int32_t time = keylog::ParseLogLine(log.Line(index).c_str(), 0, state);
-        if (time < 0)
-            continue; // not a keying-log line
+    forEachChange([&](int index, const keylog::KeyChange& change) {
+        const std::int64_t time = change.timeMs;
         if (time < last)
             close(); // the time base restarted
         last = time;
-        const bool nowDown = state == 1;
+        const bool nowDown = change.down;
         if (nowDown == down && started)
-            continue; // a state repeated is no change
+            return; // a state repeated is no change
         if (nowDown && !started) {
             started = true;
             down = true;
             since = time;
             sinceLine = index;
-            continue;
+            return;
         }
         if (!started)
-            continue; // key-up before any key-down
+            return; // key-up before any key-down
         segment.intervals.push_back(Interval{since, time - since, down, sinceLine, index});
         down = nowDown;
         since = time;
         sinceLine = index;
-    }
+    });
     close();
     return timeline;
+}
+
+} // namespace
+
+Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs) {
+    return ReadChanges(
+        [&](const auto& take) {
+            const int count = log.Count();
+            for (int index = 0; index < count; ++index)
+                if (const std::optional<keylog::KeyChange> change =
+                        keylog::ReadKeyChange(log.Line(index)))
+                    take(index, *change);
+        },
+        bounceMs);
+}
+
+Timeline ReadTimeline(std::span<const keylog::KeyChange> changes, int bounceMs) {
+    return ReadChanges(
+        [&](const auto& take) {
+            for (std::size_t index = 0; index < changes.size(); ++index)
+                take(static_cast<int>(index), changes[index]);
+        },
+        bounceMs);
 }
 
 } // namespace fist

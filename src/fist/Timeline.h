@@ -3,9 +3,11 @@
 
 #pragma once
 
+#include "log/KeyChange.h"
 #include "log/LogSource.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace fist {
@@ -45,5 +47,7 @@ struct Timeline {
 // would be a length the sender keyed. Marks and spaces shorter than bounceMs
 // are contact bounce.
 Timeline ReadTimeline(const keylog::LogSource& log, int bounceMs = 5);
+// The same of key changes, each change standing on the line of its index.
+Timeline ReadTimeline(std::span<const keylog::KeyChange> changes, int bounceMs = 5);
 
 } // namespace fist

@@ -24,7 +24,8 @@ constexpr unsigned kPaddleLines = kDsr | kCts;
 
 } // namespace
 
-KeyWatcher::KeyWatcher(KeyPort& port, const timing::Timers& clock, KeyChangeListener& listener)
+KeyWatcher::KeyWatcher(KeyPort& port, const timing::Timers& clock,
+                       keylog::KeyChangeListener& listener)
     : port_(port), clock_(clock), keyListener_(&listener), watchedLines_(kDsr),
       thread_([this] { Run(); }) {}
 
@@ -71,7 +72,8 @@ void KeyWatcher::TellKey() {
     const std::uint32_t timeBase = TimeBaseFor(clock_.now());
     const bool keyDown = port_.Dsr();
     const std::uint32_t now = clock_.now();
-    keyListener_->KeyChanged(keyDown, now - timeBase); // modulo 2^32 across the clock's wrap
+    const std::uint32_t elapsedMs = now - timeBase; // modulo 2^32 across the clock's wrap
+    keyListener_->KeyChanged({elapsedMs, keyDown});
 }
 
 void KeyWatcher::TellContacts() {

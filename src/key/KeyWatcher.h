@@ -4,8 +4,8 @@
 #pragma once
 
 #include "key/ContactListener.h"
-#include "key/KeyChangeListener.h"
 #include "key/KeyPort.h"
+#include "log/KeyChange.h"
 #include "timing/Timers.h"
 
 #include <atomic>
@@ -43,7 +43,7 @@ namespace key {
 class KeyWatcher {
 public:
     // A straight key on DSR.
-    KeyWatcher(KeyPort& port, const timing::Timers& clock, KeyChangeListener& listener);
+    KeyWatcher(KeyPort& port, const timing::Timers& clock, keylog::KeyChangeListener& listener);
     // A paddle, dit on DSR and dah on CTS.
     KeyWatcher(KeyPort& port, const timing::Timers& clock, ContactListener& listener);
     ~KeyWatcher();
@@ -76,7 +76,7 @@ private:
     KeyPort& port_;
     const timing::Timers& clock_;
     // Exactly one is set: the straight key's listener or the paddle's.
-    KeyChangeListener* const keyListener_ = nullptr;
+    keylog::KeyChangeListener* const keyListener_ = nullptr;
     ContactListener* const contactListener_ = nullptr;
     const unsigned watchedLines_; // ModemLine bits
     // The clock reading at the first change since the start or the last restart.

@@ -50,7 +50,22 @@ private:
 
 } // namespace
 
-PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<KeyedMark>& marks,
+std::vector<MarkTimes> MarksOf(std::span<const keylog::KeyChange> changes) {
+    std::vector<MarkTimes> marks;
+    bool down = false;
+    for (const keylog::KeyChange& change : changes) {
+        if (change.down && !down)
+            marks.push_back({change.timeMs, change.timeMs});
+        else if (!change.down && down)
+            marks.back().upMs = change.timeMs;
+        down = change.down;
+    }
+    if (down)
+        marks.pop_back();
+    return marks;
+}
+
+PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<MarkTimes>& marks,
                   const KeyerSettings& settings) {
     const KeyerSettings held = Clamped(settings);
     const double unit = fist::timing::UnitMs(held.wpm);
@@ -61,7 +76,7 @@ PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<
     PaddleWork work;
     work.marks = static_cast<int>(marks.size());
     SqueezeSweep sweep(contacts);
-    for (const KeyedMark& mark : marks)
+    for (const MarkTimes& mark : marks)
         if (sweep.BothHeldWithin(mark.downMs, mark.upMs + spaceMs))
             ++work.squeezed;
 
@@ -75,7 +90,7 @@ PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<
         // whose element it was (by its length).
         const auto after = std::upper_bound(
             marks.begin(), marks.end(), change.atMs,
-            [](std::int64_t at, const KeyedMark& mark) { return at < mark.downMs; });
+            [](std::int64_t at, const MarkTimes& mark) { return at < mark.downMs; });
         if (after == marks.begin())
             continue;
         const auto mark = std::prev(after);

@@ -5,8 +5,10 @@
 
 #include "fist/FigureTable.h"
 #include "keyer/Keyer.h"
+#include "log/KeyChange.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace keyer {
@@ -19,7 +21,7 @@ struct ContactChange {
 };
 
 // A mark the keyer keyed.
-struct KeyedMark {
+struct MarkTimes {
     std::int64_t downMs = 0;
     std::int64_t upMs = 0;
 };
@@ -44,22 +46,9 @@ struct PaddleWork {
     double LatePct() const { return releases == 0 ? 0 : 100.0 * late / releases; }
 };
 
-// The marks of key changes in time order (anything with timeMs and down):
-// each key-down to the key-up after it; a key-down never let up is no mark.
-template <class Change> std::vector<KeyedMark> MarksOf(const std::vector<Change>& changes) {
-    std::vector<KeyedMark> marks;
-    bool down = false;
-    for (const Change& change : changes) {
-        if (change.down && !down)
-            marks.push_back({change.timeMs, change.timeMs});
-        else if (!change.down && down)
-            marks.back().upMs = change.timeMs;
-        down = change.down;
-    }
-    if (down)
-        marks.pop_back();
-    return marks;
-}
+// The marks of key changes in time order: each key-down to the key-up
+// after it; a key-down never let up is no mark.
+std::vector<MarkTimes> MarksOf(std::span<const keylog::KeyChange> changes);
 
 // How the paddles were worked as figures, for a table and for the
 // library's JSON ("squeezed_pct", "early_release_pct", "late_release_pct").
@@ -67,7 +56,7 @@ std::vector<fist::Figure> PaddleFigures(const PaddleWork& work);
 
 // The contacts and the marks in time order, and the keyer's settings while
 // they were keyed (for the unit and the element space).
-PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<KeyedMark>& marks,
+PaddleWork WorkOf(const std::vector<ContactChange>& contacts, const std::vector<MarkTimes>& marks,
                   const KeyerSettings& settings);
 
 } // namespace keyer

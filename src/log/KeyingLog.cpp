@@ -3,9 +3,10 @@
 
 #include "log/KeyingLog.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace keylog {
 
@@ -64,15 +65,31 @@ std::int32_t ReadLogTime(const char* text) {
 
 } // namespace
 
-std::int32_t ParseLogLine(const char* line, std::int32_t elapsedMs, std::int32_t& state) {
-    const char* tab = std::strchr(line, '\t');
-    if (tab == nullptr || (tab[1] != '0' && tab[1] != '1'))
-        return -1;
-    state = tab[1] == '1' ? 1 : 0;
-    const std::int32_t time = ReadLogTime(line);
-    if (elapsedMs < time)
-        return ClampToInt32(std::int64_t{time} - elapsedMs);
-    return 0;
+std::optional<KeyChange> ReadKeyChange(const std::string& line) {
+    // A line is read up to a NUL in it, as the time is.
+    const std::string_view text(line.c_str());
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string_view::npos || tab + 1 >= text.size() ||
+        (text[tab + 1] != '0' && text[tab + 1] != '1'))
+        return std::nullopt;
+    return KeyChange{std::max<std::int64_t>(0, ReadLogTime(line.c_str())), text[tab + 1] == '1'};
+}
+
+std::vector<KeyChange> KeyChangesOf(const LogSource& log, int firstLine) {
+    std::vector<KeyChange> changes;
+    const int count = log.Count();
+    for (int line = std::max(firstLine, 0); line < count; ++line)
+        if (const std::optional<KeyChange> change = ReadKeyChange(log.Line(line)))
+            changes.push_back(*change);
+    return changes;
+}
+
+std::string LogText(std::span<const KeyChange> changes) {
+    std::string text;
+    text.reserve(changes.size() * 10);
+    for (const KeyChange& change : changes)
+        text += FormatLogLine(static_cast<std::int32_t>(change.timeMs), change.down ? 1 : 0) + "\n";
+    return text;
 }
 
 } // namespace keylog

@@ -3,8 +3,14 @@
 
 #pragma once
 
+#include "log/KeyChange.h"
+#include "log/LogSource.h"
+
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace keylog {
 
@@ -21,14 +27,18 @@ extern const char* const SampleKeyingLog;
 // One line as recording writes it.
 std::string FormatLogLine(std::int32_t timeMs, std::int32_t state);
 
-// Reads one line against the time since playback started. Returns -1 when the
-// line is not in the format (no TAB, or no "0"/"1" right after the first TAB),
-// leaving state untouched; otherwise sets state and returns 0 when the line is
-// due or the milliseconds until it is.
-//
-// The time is read from the start of the line after white space, with an
-// optional sign, up to the first non-digit. A time too long for 32 bits
-// saturates at the nearest 32-bit value, and so does the wait.
-std::int32_t ParseLogLine(const char* line, std::int32_t elapsedMs, std::int32_t& state);
+// Reads one line: nullopt when it is not in the format (no TAB, or no
+// "0"/"1" right after the first TAB). The time is read from the start of
+// the line after white space, with an optional sign, up to the first
+// non-digit; a time too long for 32 bits saturates at the nearest 32-bit
+// value, and a time before 0 reads as 0, the log's origin.
+std::optional<KeyChange> ReadKeyChange(const std::string& line);
+
+// Every line of a log in the format from firstLine on, in order; the
+// others are passed over.
+std::vector<KeyChange> KeyChangesOf(const LogSource& log, int firstLine = 0);
+
+// The changes as a log's text, a line each, each ended by a line break.
+std::string LogText(std::span<const KeyChange> changes);
 
 } // namespace keylog

@@ -70,12 +70,10 @@ void Player::PlaceInterval(std::int64_t fromMs, std::int64_t toMs) {
 }
 
 Player::Reading Player::Read(const std::string& line, std::int64_t momentBeforeMs) {
-    std::int32_t state = -1;
-    // Read against 0, a line gives its time, with times before 0 as 0.
-    const std::int32_t time = keylog::ParseLogLine(line.c_str(), 0, state);
-    if (time < 0)
+    const std::optional<keylog::KeyChange> change = keylog::ReadKeyChange(line);
+    if (!change)
         return {momentBeforeMs, -1};
-    return {std::max<std::int64_t>(momentBeforeMs, time), state};
+    return {std::max<std::int64_t>(momentBeforeMs, change->timeMs), change->down ? 1 : 0};
 }
 
 Player::Step Player::Walk(const keylog::LogSource& log) {

@@ -60,7 +60,11 @@ void ReadGap(const GapBoundaries& boundaries, double y, KeyedMark& keyed) {
 } // namespace
 
 std::vector<KeyedMark> ReadKeyedMarks(const keylog::LogSource& log) {
-    const fist::TrackedMarks tracked = fist::TrackMarks(fist::ReadTimeline(log));
+    return ReadKeyedMarks(fist::ReadTimeline(log));
+}
+
+std::vector<KeyedMark> ReadKeyedMarks(const fist::Timeline& timeline) {
+    const fist::TrackedMarks tracked = fist::TrackMarks(timeline);
     std::vector<fist::Space> spaces;
     const fist::Model model =
         tracked.marks.empty() ? fist::Model{} : fist::LearnModel(tracked, spaces);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "fist/Timeline.h"
 #include "log/LogSource.h"
 #include "practice/TargetText.h"
 
@@ -30,6 +31,7 @@ struct KeyedMark {
 // The marks of a keying log, each read against the hand's own dit and dah:dit
 // ratio tracked there (no speed given in advance), with the space before it.
 std::vector<KeyedMark> ReadKeyedMarks(const keylog::LogSource& log);
+std::vector<KeyedMark> ReadKeyedMarks(const fist::Timeline& timeline);
 
 // Whether a receiver may read the mark as this kind of element.
 inline bool MayReadAs(const KeyedMark& mark, bool dah) {

@@ -162,8 +162,12 @@ std::string_view FaultName(Fault fault) {
 }
 
 Score ScoreKeying(const keylog::LogSource& log, std::string_view text) {
+    return ScoreKeying(fist::ReadTimeline(log), text);
+}
+
+Score ScoreKeying(const fist::Timeline& timeline, std::string_view text) {
     const Target target = ReadTarget(text);
-    const std::vector<KeyedMark> marks = ReadKeyedMarks(log);
+    const std::vector<KeyedMark> marks = ReadKeyedMarks(timeline);
     const std::vector<AlignedStep> steps = Align(target, marks);
     const std::vector<KeyedMark> heard = HeardMarks(marks, steps);
     return ScoreBuilder(target, heard, steps).Build();

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "fist/Timeline.h"
 #include "log/LogSource.h"
 
 #include <string>
@@ -84,5 +85,7 @@ struct Score {
 
 // Scores a keying log against the text the learner meant to key.
 Score ScoreKeying(const keylog::LogSource& log, std::string_view text);
+// The same of a keying read already.
+Score ScoreKeying(const fist::Timeline& timeline, std::string_view text);
 
 } // namespace practice

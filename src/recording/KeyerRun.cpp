@@ -91,7 +91,7 @@ private:
     audio::RenderHookTones* tones_;
 };
 
-KeyerRun::KeyerRun(audio::ToneScheduler& tones, key::KeyChangeListener& log,
+KeyerRun::KeyerRun(audio::ToneScheduler& tones, keylog::KeyChangeListener& log,
                    ContactsTaken* contacts, const keyer::KeyerSettings& settings, bool monitor)
     : tones_(tones), log_(log), contacts_(contacts), settings_(Packed(settings)), monitor_(monitor),
       keyer_(Unpacked(Packed(settings))), appliedSettings_(Packed(settings)) {
@@ -247,7 +247,7 @@ void KeyerRun::ForwardKey(bool down, std::int64_t atMs) {
     if (restartBase_.exchange(false) || !baseMs_)
         baseMs_ = atMs;
     // Modulo 2^32 past the log's range, as the straight key's times.
-    log_.KeyChanged(down, static_cast<std::uint32_t>(atMs - *baseMs_));
+    log_.KeyChanged({static_cast<std::uint32_t>(atMs - *baseMs_), down});
 }
 
 void KeyerRun::Flush() {

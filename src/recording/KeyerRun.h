@@ -4,9 +4,9 @@
 #pragma once
 
 #include "audio/ToneScheduler.h"
-#include "key/KeyChangeListener.h"
 #include "keyer/Keyer.h"
 #include "lockfree/SpscQueue.h"
+#include "log/KeyChange.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +41,7 @@ public:
 // listener on that thread, a few milliseconds later.
 class KeyerRun final : private audio::RenderHook {
 public:
-    KeyerRun(audio::ToneScheduler& tones, key::KeyChangeListener& log, ContactsTaken* contacts,
+    KeyerRun(audio::ToneScheduler& tones, keylog::KeyChangeListener& log, ContactsTaken* contacts,
              const keyer::KeyerSettings& settings, bool monitor);
     // Ends the keying: a key held down is let up now, in the log and the tone.
     ~KeyerRun() override;
@@ -107,7 +107,7 @@ private:
     void ForwardKey(bool down, std::int64_t atMs);
 
     audio::ToneScheduler& tones_;
-    key::KeyChangeListener& log_;
+    keylog::KeyChangeListener& log_;
     ContactsTaken* contacts_;
 
     lockfree::SpscQueue<ContactChange, 1024> changes_;

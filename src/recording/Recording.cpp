@@ -6,7 +6,7 @@
 namespace recording {
 
 Recording::Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-                     key::KeyChangeListener& log, ContactsTaken* contacts)
+                     keylog::KeyChangeListener& log, ContactsTaken* contacts)
     : timers_(timers), sidetone_(sidetone), log_(log), contacts_(contacts), port_(ports) {}
 
 Recording::~Recording() {
@@ -61,8 +61,8 @@ std::error_code Recording::Start(const KeySetup& setup, int portNumber, bool mon
     }
     if (setup.source == key::KeySource::SerialKey ||
         (setup.source == key::KeySource::SerialPaddle && !setup.KeyerKeys()))
-        watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
-                                                     static_cast<key::KeyChangeListener&>(*this));
+        watcher_ = std::make_unique<key::KeyWatcher>(
+            port_, timers_, static_cast<keylog::KeyChangeListener&>(*this));
     else if (setup.source == key::KeySource::SerialPaddle)
         watcher_ = std::make_unique<key::KeyWatcher>(port_, timers_,
                                                      static_cast<key::ContactListener&>(*this));
@@ -118,12 +118,13 @@ void Recording::KeyboardContact(keyer::Paddle paddle, bool closed, std::uint32_t
     keyboardDown_ = closed;
     if (!keyboardBaseMs_)
         keyboardBaseMs_ = eventMs;
-    KeyChanged(closed, eventMs - *keyboardBaseMs_); // modulo 2^32, as the watcher's
+    const std::uint32_t elapsedMs = eventMs - *keyboardBaseMs_; // modulo 2^32, as the watcher's
+    KeyChanged({elapsedMs, closed});
 }
 
-void Recording::KeyChanged(bool down, std::uint32_t elapsedMs) {
-    sidetone_.KeyChanged(down);
-    log_.KeyChanged(down, elapsedMs);
+void Recording::KeyChanged(keylog::KeyChange change) {
+    sidetone_.KeyChanged(change.down);
+    log_.KeyChanged(change);
 }
 
 void Recording::ContactChanged(key::Contact contact, bool closed, std::uint32_t) {

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "key/KeyChangeListener.h"
 #include "key/KeyPort.h"
 #include "key/KeyWatcher.h"
+#include "log/KeyChange.h"
 #include "recording/KeySetup.h"
 #include "recording/KeyerRun.h"
 #include "recording/Sidetone.h"
@@ -31,7 +31,7 @@ namespace recording {
 // (the window's); a serial key's changes reach the sidetone and then the
 // log's listener on the key watcher's thread, so the tone never waits for
 // the window; a keyer's reach the log's listener on the keyer's thread.
-class Recording final : private key::KeyChangeListener, private key::ContactListener {
+class Recording final : private keylog::KeyChangeListener, private key::ContactListener {
 public:
     // How long after its sound a sound input's edge reaches the log, at
     // most now; 0 for every other source.
@@ -39,7 +39,7 @@ public:
 
     // The contacts a keyer takes go to `contacts` (may be null).
     Recording(key::SerialPorts& ports, timing::Timers& timers, Sidetone& sidetone,
-              key::KeyChangeListener& log, ContactsTaken* contacts = nullptr);
+              keylog::KeyChangeListener& log, ContactsTaken* contacts = nullptr);
     ~Recording() override;
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
@@ -78,14 +78,14 @@ public:
     }
 
 private:
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override;
+    void KeyChanged(keylog::KeyChange change) override;
     // A serial paddle's contact, on its watcher's thread: to the keyer.
     void ContactChanged(key::Contact contact, bool closed, std::uint32_t elapsedMs) override;
     void EndWatcher();
 
     timing::Timers& timers_;
     Sidetone& sidetone_;
-    key::KeyChangeListener& log_;
+    keylog::KeyChangeListener& log_;
     ContactsTaken* contacts_;
     key::KeyPort port_;
     KeySetup setup_;

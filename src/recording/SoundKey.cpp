@@ -47,7 +47,7 @@ void SoundKey::TellEdges() {
         }
         const auto elapsedMs =
             static_cast<std::uint32_t>(std::llround((edge.seconds - *baseSeconds_) * 1000));
-        log_.KeyChanged(edge.down, elapsedMs);
+        log_.KeyChanged({elapsedMs, edge.down});
     }
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "audio/SoundInput.h"
-#include "key/KeyChangeListener.h"
 #include "listen/Listener.h"
+#include "log/KeyChange.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,7 +26,7 @@ namespace recording {
 // after its sound: the listener's lag.
 class SoundKey {
 public:
-    explicit SoundKey(key::KeyChangeListener& log) : log_(log) {}
+    explicit SoundKey(keylog::KeyChangeListener& log) : log_(log) {}
     ~SoundKey();
     SoundKey(const SoundKey&) = delete;
     SoundKey& operator=(const SoundKey&) = delete;
@@ -44,7 +44,7 @@ private:
     // The edges heard, to the log at their sounds' times.
     void TellEdges();
 
-    key::KeyChangeListener& log_;
+    keylog::KeyChangeListener& log_;
     std::unique_ptr<audio::SoundInput> input_;
     // Reader thread only (then the destructor's): the listener and the
     // time base, in seconds of the sound.

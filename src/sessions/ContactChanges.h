@@ -19,12 +19,12 @@ inline constexpr std::uint8_t kDahPaddle = 1;
 // paddle, the time and whether the contact closed.
 struct PaddleContact {
     std::uint8_t paddle = kDitPaddle;
-    KeyChange change;
+    keylog::KeyChange change;
 };
 
 // A keyer session's paddle contacts as the library keeps them: each
 // paddle's changes on their own, packed as key changes are (the time and
 // whether the contact closed), since each paddle's times only go forward.
-using ContactsByPaddle = std::array<std::vector<KeyChange>, 2>; // dit, dah
+using ContactsByPaddle = std::array<std::vector<keylog::KeyChange>, 2>; // dit, dah
 
 } // namespace sessions

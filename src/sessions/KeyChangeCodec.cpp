@@ -28,11 +28,11 @@ std::int64_t Unzigzag(std::uint64_t value) {
 
 } // namespace
 
-std::string PackKeyChanges(const std::vector<KeyChange>& changes) {
+std::string PackKeyChanges(const std::vector<keylog::KeyChange>& changes) {
     std::string packed;
     packed.reserve(changes.size() * 3);
     std::int64_t before = 0;
-    for (const KeyChange& change : changes) {
+    for (const keylog::KeyChange& change : changes) {
         const std::uint64_t step = Zigzag(change.timeMs - before);
         AppendNumber(packed, (step << 1) | (change.down ? 1 : 0));
         before = change.timeMs;
@@ -40,8 +40,8 @@ std::string PackKeyChanges(const std::vector<KeyChange>& changes) {
     return packed;
 }
 
-std::optional<std::vector<KeyChange>> UnpackKeyChanges(std::string_view chunk) {
-    std::vector<KeyChange> changes;
+std::optional<std::vector<keylog::KeyChange>> UnpackKeyChanges(std::string_view chunk) {
+    std::vector<keylog::KeyChange> changes;
     std::int64_t time = 0;
     std::size_t at = 0;
     while (at < chunk.size()) {

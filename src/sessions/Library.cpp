@@ -188,13 +188,14 @@ std::optional<SessionDetail> Library::Find(std::int64_t id) {
     return SessionDetail{ReadSummary(find), find.Text(13), find.Text(14), find.Text(15)};
 }
 
-std::vector<KeyChange> Library::KeyChangesOf(std::int64_t id) {
+std::vector<keylog::KeyChange> Library::KeyChangesOf(std::int64_t id) {
     Statement chunks(*connection_,
                      "SELECT data FROM key_chunks WHERE session_id = ? ORDER BY chunk");
     chunks.Bind(1, id);
-    std::vector<KeyChange> changes;
+    std::vector<keylog::KeyChange> changes;
     while (chunks.Step()) {
-        const std::optional<std::vector<KeyChange>> unpacked = UnpackKeyChanges(chunks.Blob(0));
+        const std::optional<std::vector<keylog::KeyChange>> unpacked =
+            UnpackKeyChanges(chunks.Blob(0));
         if (!unpacked)
             throw DatabaseError(11 /* SQLITE_CORRUPT */,
                                 "session " + std::to_string(id) + " holds a damaged chunk");
@@ -210,7 +211,8 @@ ContactsByPaddle Library::ContactsOf(std::int64_t id) {
     ContactsByPaddle byPaddle;
     while (chunks.Step()) {
         const std::int64_t paddle = chunks.Integer(0);
-        const std::optional<std::vector<KeyChange>> unpacked = UnpackKeyChanges(chunks.Blob(1));
+        const std::optional<std::vector<keylog::KeyChange>> unpacked =
+            UnpackKeyChanges(chunks.Blob(1));
         if (!unpacked || paddle < 0 || paddle > 1)
             throw DatabaseError(11 /* SQLITE_CORRUPT */,
                                 "session " + std::to_string(id) + " holds a damaged chunk");
@@ -229,15 +231,7 @@ bool Library::Delete(std::int64_t id) {
 std::int64_t Library::Import(const std::string& logText, const std::string& title,
                              std::int64_t startedUtcMs, std::int32_t utcOffsetS,
                              const Summarizer& summarize) {
-    const keylog::TextLog log(logText);
-    std::vector<KeyChange> changes;
-    for (int line = 0; line < log.Count(); ++line) {
-        std::int32_t state = 0;
-        // Against a playback at 0, the wait is the line's time.
-        const std::int32_t time = keylog::ParseLogLine(log.Line(line).c_str(), 0, state);
-        if (time >= 0)
-            changes.push_back({time, state != 0});
-    }
+    const std::vector<keylog::KeyChange> changes = keylog::KeyChangesOf(keylog::TextLog(logText));
     Transaction importing(*connection_);
     Statement insert(*connection_,
                      "INSERT INTO sessions(kind, state, started_utc_ms, utc_offset_s, title) "
@@ -296,7 +290,7 @@ std::vector<std::int64_t> Library::CloseInterrupted(const Summarizer& summarize)
     }
     std::vector<std::int64_t> closed;
     for (const Left& session : left) {
-        const std::vector<KeyChange> changes = KeyChangesOf(session.id);
+        const std::vector<keylog::KeyChange> changes = KeyChangesOf(session.id);
         const SessionFigures figures = summarize(SessionToClose{
             changes, DrillFromJson(session.drill), session.keyer, ContactsOf(session.id)});
         Transaction closing(*connection_);

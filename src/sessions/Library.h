@@ -73,7 +73,7 @@ public:
     // Newest first.
     std::vector<SessionSummary> List(const ListFilter& filter = {});
     std::optional<SessionDetail> Find(std::int64_t id);
-    std::vector<KeyChange> KeyChangesOf(std::int64_t id);
+    std::vector<keylog::KeyChange> KeyChangesOf(std::int64_t id);
     // A keyer session's paddle contacts, as the keyer took them, each
     // paddle's in time order; none for any other session.
     ContactsByPaddle ContactsOf(std::int64_t id);

@@ -3,8 +3,6 @@
 
 #include "sessions/SessionClosing.h"
 
-#include "log/KeyingLog.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -13,7 +11,7 @@ namespace sessions {
 namespace {
 
 // From the first key change to the last, over every time base.
-std::int64_t KeyedLengthMs(std::span<const KeyChange> changes) {
+std::int64_t KeyedLengthMs(std::span<const keylog::KeyChange> changes) {
     std::int64_t length = 0;
     for (std::size_t i = 1; i < changes.size(); ++i)
         length += std::max<std::int64_t>(0, changes[i].timeMs - changes[i - 1].timeMs);
@@ -38,18 +36,8 @@ void StoreCharacterResults(Connection& connection, std::int64_t id,
 
 } // namespace
 
-std::string LogText(std::span<const KeyChange> changes) {
-    std::string text;
-    text.reserve(changes.size() * 10);
-    for (const KeyChange& change : changes)
-        text +=
-            keylog::FormatLogLine(static_cast<std::int32_t>(change.timeMs), change.down ? 1 : 0) +
-            "\n";
-    return text;
-}
-
 void CloseSession(Connection& connection, std::int64_t id, SessionState state,
-                  std::int64_t endedUtcMs, std::span<const KeyChange> changes,
+                  std::int64_t endedUtcMs, std::span<const keylog::KeyChange> changes,
                   const SessionFigures& figures) {
     Statement close(connection, "UPDATE sessions SET state = ?, ended_utc_ms = ?, changes = ?, "
                                 "figures = ?, score = ?, wpm = ?, accuracy_pct = ?, "

@@ -16,9 +16,6 @@
 
 namespace sessions {
 
-// The keying log of the changes, a line each, as the recording wrote them.
-std::string LogText(std::span<const KeyChange> changes);
-
 // How one character fared in a session.
 struct CharacterResult {
     std::string character;
@@ -39,7 +36,7 @@ struct SessionFigures {
 
 // What a session's figures are made from when it closes.
 struct SessionToClose {
-    std::span<const KeyChange> changes;
+    std::span<const keylog::KeyChange> changes;
     std::optional<DrillTaken> drill; // a practice attempt's
     std::string keyerJson;           // as kept when the session began; "" without a keyer
     ContactsByPaddle contacts;       // a keyer's
@@ -51,7 +48,7 @@ using Summarizer = std::function<SessionFigures(const SessionToClose&)>;
 // Closes a session (as closed or interrupted) with its figures and what
 // its key changes count. Within the caller's transaction.
 void CloseSession(Connection& connection, std::int64_t id, SessionState state,
-                  std::int64_t endedUtcMs, std::span<const KeyChange> changes,
+                  std::int64_t endedUtcMs, std::span<const keylog::KeyChange> changes,
                   const SessionFigures& figures);
 
 } // namespace sessions

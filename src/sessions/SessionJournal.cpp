@@ -17,9 +17,9 @@ namespace sessions {
 struct SessionJournal::Pending {
     SessionStart start;
     std::int64_t startedUtcMs = 0;
-    std::int64_t id = -1;           // once it is in the library
-    std::vector<KeyChange> unsaved; // taken from the queue, not yet committed
-    std::vector<KeyChange> all;     // every change, for its figures when it ends
+    std::int64_t id = -1;                   // once it is in the library
+    std::vector<keylog::KeyChange> unsaved; // taken from the queue, not yet committed
+    std::vector<keylog::KeyChange> all;     // every change, for its figures when it ends
     std::int64_t nextChunk = 0;
     // A keyer's: the paddle contacts, as the key changes.
     ContactsByPaddle unsavedContacts;
@@ -117,7 +117,7 @@ void SessionJournal::Run(std::stop_token stop) {
 }
 
 void SessionJournal::Drain() {
-    KeyChange change;
+    keylog::KeyChange change;
     Pending* open =
         !pending_.empty() && !pending_.back()->endedUtcMs ? pending_.back().get() : nullptr;
     while (queue_.TryPop(change)) {
@@ -246,7 +246,7 @@ void SessionJournal::WriteAll() {
                     .BindBlob(4, PackKeyChanges(session->unsavedContacts[paddle]))
                     .Run();
         if (session->endedUtcMs) {
-            std::vector<KeyChange> every = session->all;
+            std::vector<keylog::KeyChange> every = session->all;
             every.insert(every.end(), session->unsaved.begin(), session->unsaved.end());
             ContactsByPaddle contacts = session->allContacts;
             for (std::size_t paddle = 0; paddle < contacts.size(); ++paddle)

@@ -76,7 +76,7 @@ public:
     // The key watcher's thread: never locks, allocates or waits. A change
     // the queue has no room for is counted in Lost().
     void Record(std::int64_t timeMs, bool down) noexcept {
-        if (queue_.TryPush(KeyChange{timeMs, down}))
+        if (queue_.TryPush(keylog::KeyChange{timeMs, down}))
             recorded_.fetch_add(1, std::memory_order_release);
         else
             lost_.fetch_add(1, std::memory_order_relaxed);
@@ -86,7 +86,7 @@ public:
     // clock of the key changes. As Record: never locks, allocates or waits.
     // paddle: kDitPaddle or kDahPaddle.
     void RecordContact(std::uint8_t paddle, bool closed, std::int64_t timeMs) noexcept {
-        if (contactQueue_.TryPush(PaddleContact{paddle, KeyChange{timeMs, closed}}))
+        if (contactQueue_.TryPush(PaddleContact{paddle, keylog::KeyChange{timeMs, closed}}))
             recordedContacts_.fetch_add(1, std::memory_order_release);
         else
             lost_.fetch_add(1, std::memory_order_relaxed);
@@ -138,7 +138,7 @@ private:
     Summarizer summarize_;
     Notice notice_;
     Kept kept_;
-    lockfree::SpscQueue<KeyChange, 1 << 16> queue_;
+    lockfree::SpscQueue<keylog::KeyChange, 1 << 16> queue_;
     lockfree::SpscQueue<PaddleContact, 1 << 14> contactQueue_;
     std::atomic<std::uint64_t> recorded_{0};
     std::atomic<std::uint64_t> recordedContacts_{0};

@@ -5,7 +5,7 @@
 
 #include "fist/Analysis.h"
 #include "fist/FigureTable.h"
-#include "log/TextLog.h"
+#include "fist/Timeline.h"
 #include "practice/ScoreFigures.h"
 #include "practice/Scorer.h"
 #include "summary/KeyerJson.h"
@@ -34,9 +34,8 @@ std::string FiguresJson(const fist::Analysis& analysis, const sessions::SessionT
     const std::optional<keyer::KeyerSettings> settings = KeyerFromJson(session.keyerJson);
     const std::vector<keyer::ContactChange> contacts = MergeByTime(session.contacts);
     if (settings && !contacts.empty()) {
-        const std::vector<sessions::KeyChange> changes(session.changes.begin(),
-                                                       session.changes.end());
-        const keyer::PaddleWork work = keyer::WorkOf(contacts, keyer::MarksOf(changes), *settings);
+        const keyer::PaddleWork work =
+            keyer::WorkOf(contacts, keyer::MarksOf(session.changes), *settings);
         nlohmann::json paddles = {{"keyer", std::string(keyer::NameOf(settings->mode))},
                                   {"marks", work.marks},
                                   {"releases", work.releases}};
@@ -61,14 +60,15 @@ std::string ScoreJson(const practice::Score& score) {
 } // namespace
 
 sessions::SessionFigures Summarize(const sessions::SessionToClose& session) {
-    const keylog::TextLog log(sessions::LogText(session.changes));
-    const fist::Analysis analysis = fist::Analyze(log);
+    // Read once, for the analysis and the score alike.
+    const fist::Timeline timeline = fist::ReadTimeline(session.changes);
+    const fist::Analysis analysis = fist::Analyze(timeline);
     sessions::SessionFigures figures;
     figures.figuresJson = FiguresJson(analysis, session);
     if (!analysis.Empty())
         figures.wpm = analysis.wpm;
     if (session.drill) {
-        const practice::Score score = practice::ScoreKeying(log, session.drill->target);
+        const practice::Score score = practice::ScoreKeying(timeline, session.drill->target);
         figures.scoreJson = ScoreJson(score);
         if (score.marks > 0)
             figures.accuracyPct = score.accuracyPct;
@@ -86,7 +86,7 @@ sessions::SessionFigures Summarize(const sessions::SessionToClose& session) {
 std::vector<keyer::ContactChange> MergeByTime(const sessions::ContactsByPaddle& byPaddle) {
     std::vector<keyer::ContactChange> merged;
     for (std::size_t paddle = 0; paddle < byPaddle.size(); ++paddle)
-        for (const sessions::KeyChange& change : byPaddle[paddle])
+        for (const keylog::KeyChange& change : byPaddle[paddle])
             merged.push_back({static_cast<keyer::Paddle>(paddle), change.down, change.timeMs});
     std::stable_sort(merged.begin(), merged.end(),
                      [](const keyer::ContactChange& a, const keyer::ContactChange& b) {

@@ -56,8 +56,10 @@ bool EventQueue::Post(const WindowEvent& event) {
     return true;
 }
 
-void EventQueue::KeyChanged(bool down, std::uint32_t elapsedMs) {
-    Post(WindowEvent{WindowEvent::Kind::KeyChanged, down, elapsedMs});
+void EventQueue::KeyChanged(keylog::KeyChange change) {
+    // A recording's times are a 32-bit count of milliseconds.
+    Post(WindowEvent{WindowEvent::Kind::KeyChanged, change.down,
+                     static_cast<std::uint32_t>(change.timeMs)});
 }
 
 void EventQueue::ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) {

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "key/KeyChangeListener.h"
+#include "log/KeyChange.h"
 #include "recording/KeyerRun.h"
 #include "ui/WindowEvent.h"
 
@@ -29,7 +29,7 @@ namespace ui {
 // the whole flood is through.
 //
 // It is also where a recording's key changes go: each becomes an event.
-class EventQueue final : public key::KeyChangeListener, public recording::ContactsTaken {
+class EventQueue final : public keylog::KeyChangeListener, public recording::ContactsTaken {
 public:
     // Events the window handles before its other events get a turn.
     static constexpr int kBatch = 64;
@@ -42,7 +42,7 @@ public:
 
     // Any thread. False (and nothing queued) once the window has gone.
     bool Post(const WindowEvent& event);
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override;
+    void KeyChanged(keylog::KeyChange change) override;
     void ContactTaken(keyer::Paddle paddle, bool closed, std::uint32_t elapsedMs) override;
 
     // The window's thread, when woken: the next event in posting order, or

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "key/KeyChangeListener.h"
+#include "log/KeyChange.h"
 #include "recording/KeyerRun.h"
 #include "sessions/SessionJournal.h"
 #include "ui/EventQueue.h"
@@ -12,16 +12,16 @@ namespace ui {
 
 // Hands each key change, on the key watcher's thread, to the session
 // journal (without a lock) and to the window's queue (for the box).
-class KeyChangeFanOut final : public key::KeyChangeListener, public recording::ContactsTaken {
+class KeyChangeFanOut final : public keylog::KeyChangeListener, public recording::ContactsTaken {
 public:
     explicit KeyChangeFanOut(EventQueue& window) : window_(window) {}
     // Set while nothing records.
     void SetJournal(sessions::SessionJournal* journal) { journal_ = journal; }
 
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override {
+    void KeyChanged(keylog::KeyChange change) override {
         if (journal_)
-            journal_->Record(elapsedMs, down);
-        window_.KeyChanged(down, elapsedMs);
+            journal_->Record(change.timeMs, change.down);
+        window_.KeyChanged(change);
     }
 
     // A keyer's contacts are kept in the library beside its key changes.

@@ -8,6 +8,7 @@
 #include "analysisview/AnalysisWindow.h"
 #include "background/BackgroundTask.h"
 #include "historyview/HistoryWindow.h"
+#include "log/KeyingLog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
 #include "ui/Application.h"
@@ -73,7 +74,7 @@ void MainWindow::OpenSession(std::int64_t id) {
     sessionLoad_->Start([this, id, path = services_.libraryPath](const background::TaskContext&) {
         std::string log, failure;
         try {
-            log = sessions::LogText(sessions::Library::OpenToRead(path)->KeyChangesOf(id));
+            log = keylog::LogText(sessions::Library::OpenToRead(path)->KeyChangesOf(id));
         } catch (const std::exception& error) {
             failure = error.what();
         }

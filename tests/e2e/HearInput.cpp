@@ -6,7 +6,7 @@
 // standard error, the listener's lag and the input's overruns.
 //
 //   hear_input SECONDS
-#include "key/KeyChangeListener.h"
+#include "log/KeyChange.h"
 #include "log/KeyingLog.h"
 #include "recording/SoundKey.h"
 
@@ -19,11 +19,13 @@
 
 namespace {
 
-class PrintedLog final : public key::KeyChangeListener {
+class PrintedLog final : public keylog::KeyChangeListener {
 public:
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override {
+    void KeyChanged(keylog::KeyChange change) override {
         const std::lock_guard lock(mutex_);
-        text_ += keylog::FormatLogLine(static_cast<std::int32_t>(elapsedMs), down ? 1 : 0) + "\n";
+        text_ +=
+            keylog::FormatLogLine(static_cast<std::int32_t>(change.timeMs), change.down ? 1 : 0) +
+            "\n";
     }
     std::string Text() {
         const std::lock_guard lock(mutex_);

@@ -24,7 +24,7 @@ public:
             marks.back().upMs = edge.atMs;
         down_ = edge.down;
     }
-    std::vector<keyer::KeyedMark> marks;
+    std::vector<keyer::MarkTimes> marks;
 
 private:
     bool down_ = false;

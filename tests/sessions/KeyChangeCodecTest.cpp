@@ -10,7 +10,7 @@
 
 namespace {
 
-using sessions::KeyChange;
+using keylog::KeyChange;
 
 struct CodecCase {
     const char* name;

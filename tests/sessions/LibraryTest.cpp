@@ -3,6 +3,7 @@
 
 #include "sessions/Library.h"
 #include "fist/Synthesis.h"
+#include "log/KeyingLog.h"
 #include "sessions/Schema.h"
 #include "sessions/SessionClosing.h"
 #include "summary/SessionSummarizer.h"
@@ -41,8 +42,8 @@ TEST_F(LibraryTest, AnImportedLogIsKeptExactlyWithItsFigures) {
     EXPECT_FALSE(session.accuracyPct.has_value());
 
     // Every line in the format, and the restart after it, as it was.
-    const std::vector<sessions::KeyChange> changes = library->KeyChangesOf(id);
-    const std::string kept = sessions::LogText(changes);
+    const std::vector<keylog::KeyChange> changes = library->KeyChangesOf(id);
+    const std::string kept = keylog::LogText(changes);
     EXPECT_EQ(kept, fist::SynthesizeLog("PARIS PARIS") + "0\t1\n60\t0\n");
     const auto detail = library->Find(id);
     ASSERT_TRUE(detail.has_value());
@@ -104,14 +105,14 @@ TEST_F(LibraryTest, AFileOfANewerProgramIsRefusedAndLeftAlone) {
 // summarizer exactly the changes it keeps.
 TEST_F(LibraryTest, ASessionKeepsTheFiguresHandedIn) {
     auto library = sessions::Library::OpenAsOwner(LibraryPath());
-    std::vector<sessions::KeyChange> seen;
+    std::vector<keylog::KeyChange> seen;
     const std::int64_t id = library->Import(
         "0\t1\n50\t0\nnot a line\n", "two.log", 1000, 0,
         [&](const sessions::SessionToClose& session) {
             seen.assign(session.changes.begin(), session.changes.end());
             return sessions::SessionFigures{"{\"wpm\":12.5}", "", 12.5, 87.5, {{"K", 3, 2, 0.25}}};
         });
-    EXPECT_EQ(seen, (std::vector<sessions::KeyChange>{{0, true}, {50, false}}));
+    EXPECT_EQ(seen, (std::vector<keylog::KeyChange>{{0, true}, {50, false}}));
     const auto detail = library->Find(id);
     ASSERT_TRUE(detail.has_value());
     EXPECT_EQ(detail->figuresJson, "{\"wpm\":12.5}");

@@ -26,7 +26,7 @@
 
 namespace {
 
-using sessions::KeyChange;
+using keylog::KeyChange;
 
 // The changes of a keying log, as a recording hands them over.
 std::vector<KeyChange> ChangesOf(const std::string& log) {

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "key/KeyChangeListener.h"
+#include "log/KeyChange.h"
 #include "support/RecordedChanges.h"
 
 #include <cstdint>
@@ -13,12 +13,14 @@ namespace testing_support {
 
 // A key change listener that keeps every change it is told of, for tests
 // that watch a key without a window around them.
-class RecordedKeyChanges final : public key::KeyChangeListener,
+class RecordedKeyChanges final : public keylog::KeyChangeListener,
                                  public RecordedChanges<std::pair<bool, std::uint32_t>> {
 public:
     using Change = std::pair<bool, std::uint32_t>; // down, elapsed ms
 
-    void KeyChanged(bool down, std::uint32_t elapsedMs) override { Keep({down, elapsedMs}); }
+    void KeyChanged(keylog::KeyChange change) override {
+        Keep({change.down, static_cast<std::uint32_t>(change.timeMs)});
+    }
 };
 
 } // namespace testing_support

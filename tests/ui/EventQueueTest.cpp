@@ -54,9 +54,9 @@ TEST(EventQueueTest, EventsPostedFromAnotherThreadArriveInOrder) {
 
 TEST(EventQueueTest, KeyChangesBecomeEvents) {
     RecordingWindow window;
-    key::KeyChangeListener& listener = *window.Events();
-    listener.KeyChanged(true, 7);
-    listener.KeyChanged(false, 51);
+    keylog::KeyChangeListener& listener = *window.Events();
+    listener.KeyChanged({7, true});
+    listener.KeyChanged({51, false});
     QCoreApplication::processEvents();
     ASSERT_EQ(window.received.size(), 2u);
     EXPECT_TRUE(window.received[0].keyDown);

@@ -233,8 +233,8 @@ TEST_F(MainWindowTest, AStepDueWhileNothingPlaysChangesNothing) {
 TEST_F(MainWindowTest, LogLinesAreAppendedAsLastLines) {
     ui::MainWindow& window = CreateWindow();
     window.logText->setPlainText("typed\twithout line break");
-    window.Events()->KeyChanged(true, 0);
-    window.Events()->KeyChanged(false, 51);
+    window.Events()->KeyChanged({0, true});
+    window.Events()->KeyChanged({51, false});
     QCoreApplication::processEvents();
     EXPECT_EQ(LogText(window), "typed\twithout line break\n0\t1\n51\t0\n");
     EXPECT_EQ(window.Lines().Count(), 3);

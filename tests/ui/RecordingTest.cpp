@@ -237,7 +237,7 @@ TEST_F(RecordingTest, FailedReopenEndsTheRecordingItReplaced) {
 TEST_F(RecordingTest, KeyChangeArrivingAfterStopIsLoggedButSoundsNothing) {
     ui::MainWindow& window = StartRecording();
     window.closePortAction->trigger();
-    window.Events()->KeyChanged(true, 40);
+    window.Events()->KeyChanged({40, true});
     QCoreApplication::processEvents();
     EXPECT_EQ(Log(), std::vector<std::string>{"40\t1"});
     EXPECT_FALSE(Audio.HasWork());

@@ -4,6 +4,7 @@
 #include "fist/Synthesis.h"
 #include "historyview/HistoryWindow.h"
 #include "historyview/SessionTable.h"
+#include "log/KeyingLog.h"
 #include "practiceview/DrillDialog.h"
 #include "sessions/Library.h"
 #include "sessions/SessionClosing.h"
@@ -53,7 +54,7 @@ TEST_F(SessionLibraryTest, ARecordingIsKeptWithEveryChangeAsTheBoxHasIt) {
     EXPECT_EQ(listed[0].state, sessions::SessionState::Closed);
     EXPECT_EQ(listed[0].source, "serial-key");
     EXPECT_EQ(listed[0].port.rfind("COM1", 0), 0u) << listed[0].port;
-    EXPECT_EQ(sessions::LogText(library->KeyChangesOf(listed[0].id)), BoxText());
+    EXPECT_EQ(keylog::LogText(library->KeyChangesOf(listed[0].id)), BoxText());
 
     // What the user edits afterwards does not rewrite the session.
     window.logText->setPlainText(QStringLiteral("0\t1\n"));
