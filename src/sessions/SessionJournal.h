@@ -35,10 +35,12 @@ struct SessionStart {
 };
 
 // Writes sessions into the library as they are keyed, on a thread of its
-// own: the key watcher hands each change over through a queue without
-// locks, and the writer commits what came in once a second in one
-// transaction with a sync, so a killed program loses at most the last
-// second and neither the watcher nor the window ever waits for the disk.
+// own: the thread that takes the recording's changes (a key watcher's, the
+// keyer's, a sound input's reader, or the window's for the keyboard) hands
+// each over through a queue without locks, and the writer commits what
+// came in once a second in one transaction with a sync, so a killed
+// program loses at most the last second and neither that thread nor the
+// window ever waits for the disk.
 //
 // The journal owns the library's file: it alone makes it, brings it to the
 // current layout and sets a damaged one aside. At its start the writer
@@ -73,8 +75,10 @@ public:
     void Begin(SessionStart start);
     void End();
 
-    // The key watcher's thread: never locks, allocates or waits. A change
-    // the queue has no room for is counted in Lost().
+    // The one thread that takes the recording's changes (the queue has a
+    // single producer: recordings follow one another, each with its own
+    // source): never locks, allocates or waits. A change the queue has no
+    // room for is counted in Lost().
     void Record(std::int64_t timeMs, bool down) noexcept {
         if (queue_.TryPush(keylog::KeyChange{timeMs, down}))
             recorded_.fetch_add(1, std::memory_order_release);

@@ -10,8 +10,10 @@
 
 namespace ui {
 
-// Hands each key change, on the key watcher's thread, to the session
-// journal (without a lock) and to the window's queue (for the box).
+// Hands each key change, on the thread that took it (a key watcher's, the
+// keyer's, a sound input's reader, or the window's for the keyboard), to
+// the session journal (without a lock) and to the window's queue (for the
+// box).
 class KeyChangeFanOut final : public keylog::KeyChangeListener, public recording::ContactsTaken {
 public:
     explicit KeyChangeFanOut(EventQueue& window) : window_(window) {}
