@@ -27,6 +27,7 @@
 #include "listen/LogFromEdges.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
+#include "tone/Rates.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -49,7 +50,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kToneHz = 800;
+constexpr double kToneHz = tone::kToneHz;
 constexpr double kNoiseBandHz = 500;
 // Edges further than this from the log's are missed (and ours invented).
 constexpr double kMatchSeconds = 0.02;

@@ -47,7 +47,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kSamplesPerMs = audio::ToneScheduler::kRate / 1000.0;
+constexpr double kSamplesPerMs = tone::kMixRate / 1000.0;
 
 struct Interval {
     std::int64_t downMs;

@@ -16,6 +16,7 @@
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 #include "render/RenderPlan.h"
+#include "tone/Rates.h"
 #include "tone/ToneSynthesis.h"
 
 #include <sndfile.h>
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr double kToneHz = 800;
+constexpr double kToneHz = tone::kToneHz;
 constexpr double kImagesHz[] = {7200, 8800, 15200, 16800};
 constexpr int kRates[] = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 192000};
 // Edges at odd milliseconds and of odd lengths, one tone long enough to

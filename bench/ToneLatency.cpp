@@ -766,15 +766,13 @@ void RunOurs(WindowBench& bench, const audio::AudioOutput& output, std::span<con
 std::unique_ptr<audio::AudioOutput> OpenOurs(bool device, audio::ToneScheduler& mixer) {
     if (device)
         return audio::OpenDefaultOutput(mixer);
-    return std::make_unique<audio::PacedOutput>(mixer, kPacedRate / audio::ToneScheduler::kRate,
-                                                kPacedFrames);
+    return std::make_unique<audio::PacedOutput>(mixer, kPacedRate / tone::kMixRate, kPacedFrames);
 }
 
 // Once the output runs: the mix clock ran on the steady clock before it.
 void SettleOurs(audio::ToneScheduler& mixer) {
     const std::int64_t renderedAtOpen = mixer.RenderedSamples();
-    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; },
-           2 * audio::ToneScheduler::kRate);
+    Settle([&] { return mixer.RenderedSamples() - renderedAtOpen; }, 2 * tone::kMixRate);
 }
 
 // What the reference's streams were, over every block.
@@ -840,8 +838,7 @@ int main(int argc, char** argv) {
     const std::int64_t settleBegan = timing::SteadyNowNs();
     SettleOurs(mixer);
     std::printf("the output rendered %.2f s of mix in its first %.2f s\n",
-                static_cast<double>(mixer.RenderedSamples() - renderedAtOpen) /
-                    audio::ToneScheduler::kRate,
+                static_cast<double>(mixer.RenderedSamples() - renderedAtOpen) / tone::kMixRate,
                 (timing::SteadyNowNs() - settleBegan) / 1e9);
 
     ui::MainWindow& window = bench.Window();
