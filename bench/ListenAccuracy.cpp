@@ -20,6 +20,7 @@
 #include "ErrorRate.h"
 #include "Figures.h"
 #include "HandCorpus.h"
+#include "Percentiles.h"
 
 #include "fist/Analysis.h"
 #include "fist/Morse.h"
@@ -359,10 +360,7 @@ void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::K
         tally.invented += long(heard.size());
         return;
     }
-    std::nth_element(differences.begin(),
-                     differences.begin() + std::ptrdiff_t(differences.size() / 2),
-                     differences.end());
-    const double offset = differences[differences.size() / 2];
+    const double offset = bench::Percentiles(std::move(differences)).Middle();
     std::vector<bool> used(heard.size(), false);
     std::size_t from = 0;
     for (const Edge& edge : truth) {
@@ -385,13 +383,9 @@ void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::K
 }
 
 double AbsPercentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return std::numeric_limits<double>::quiet_NaN();
     for (double& value : values)
         value = std::abs(value);
-    const auto at = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
+    return bench::Percentile(std::move(values), fraction);
 }
 
 struct Tally {
