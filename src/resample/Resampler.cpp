@@ -12,9 +12,11 @@ namespace resample {
 
 namespace {
 
-// Frames given out at a time: a few milliseconds at any rate, and as many
-// as the listener's steps were tuned on.
-constexpr std::size_t kOutputFrames = 1024;
+// Frames given out at a time: a few milliseconds at any rate. A sound to
+// be kept goes out in larger blocks, which the resampler fills with less
+// work per frame; a sound listened to in blocks of a step of the listener.
+constexpr std::size_t kKeptFrames = 4096;
+constexpr std::size_t kPromptFrames = 1024;
 // The prompt quality's transform blocks: 2^8 to 2^10 points keep what the
 // resampler holds to a few milliseconds of sound.
 constexpr unsigned kPromptDftLog2 = 8;
@@ -70,7 +72,8 @@ Resampler::Resampler(int inputRate, int outputRate, int channels, Quality qualit
         error_ = ResampleError::CannotMake;
         return;
     }
-    out_.resize(kOutputFrames * channels_);
+    outFrames_ = prompt ? kPromptFrames : kKeptFrames;
+    out_.resize(outFrames_ * channels_);
 }
 
 Resampler::~Resampler() {
@@ -97,8 +100,8 @@ std::error_code Resampler::Convert(const float* frames, std::size_t count, const
     const bool ending = frames == nullptr;
     for (;;) {
         std::size_t taken = 0, made = 0;
-        const bool failed = soxr_process(resampler_, frames, count, &taken, out_.data(),
-                                         kOutputFrames, &made) != nullptr;
+        const bool failed = soxr_process(resampler_, frames, count, &taken, out_.data(), outFrames_,
+                                         &made) != nullptr;
         // A resampler that neither takes input it is given nor gives
         // anything would be asked forever.
         if (failed || (!ending && count > 0 && taken == 0 && made == 0)) {
@@ -115,7 +118,7 @@ std::error_code Resampler::Convert(const float* frames, std::size_t count, const
         }
         // Done when the input is taken (or ended) and the resampler had
         // less to give than there was room for.
-        if ((ending || count == 0) && made < kOutputFrames)
+        if ((ending || count == 0) && made < outFrames_)
             return {};
     }
 }

@@ -67,6 +67,7 @@ private:
 
     soxr* resampler_ = nullptr;
     std::size_t channels_;
+    std::size_t outFrames_ = 0; // given out at a time
     std::vector<float> out_;
     std::error_code error_;
 };
