@@ -8,6 +8,7 @@
 // box holds those lines (latency from the key to its line in the box).
 //
 // bench_analysis_window [lines]   (default 100000)
+#include "Percentiles.h"
 #include "WindowBench.h"
 #include "support/HandModel.h"
 #include "timing/Clock.h"
@@ -36,11 +37,6 @@ constexpr auto kChangeEvery = std::chrono::milliseconds(25);
 
 double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
 // A hand keying a text over and over until the log has this many lines.
@@ -150,10 +146,11 @@ int main(int argc, char** argv) {
                 "%d lines:\n",
                 kChanges, static_cast<long long>(kChangeEvery.count()), lines);
     std::printf("  analysis window closed: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                Percentile(closed, 0.5), Percentile(closed, 0.99), Percentile(closed, 1));
+                bench::Percentile(closed, 0.5), bench::Percentile(closed, 0.99),
+                bench::Percentile(closed, 1));
     std::printf("  analysis window open:   p50 %.3f ms, p99 %.3f ms, max %.3f ms (%d analyses "
                 "meanwhile)\n",
-                Percentile(open, 0.5), Percentile(open, 0.99), Percentile(open, 1),
-                analysis.Analyses() - analysesBefore);
+                bench::Percentile(open, 0.5), bench::Percentile(open, 0.99),
+                bench::Percentile(open, 1), analysis.Analyses() - analysesBefore);
     return 0;
 }

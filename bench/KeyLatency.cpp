@@ -17,6 +17,7 @@
 #include "timing/SystemTimers.h"
 
 #include "Figures.h"
+#include "Percentiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -53,12 +54,9 @@ private:
 };
 
 void ReportLatency(const char* label, std::vector<double> us) {
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) {
-        return us[static_cast<std::size_t>(q * (us.size() - 1))];
-    };
-    std::printf("%-38s n=%zu  p50=%6.1f us  p99=%7.1f us  max=%8.1f us\n", label, us.size(),
-                at(0.5), at(0.99), us.back());
+    const bench::Percentiles spread(std::move(us));
+    std::printf("%-38s n=%zu  p50=%6.1f us  p99=%7.1f us  max=%8.1f us\n", label, spread.Count(),
+                spread.At(0.5), spread.At(0.99), spread.Max());
 }
 
 // Toggles a line count times, each once the watcher waits, and measures

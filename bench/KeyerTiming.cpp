@@ -14,6 +14,8 @@
 // thread that sleeps to each element boundary and starts and stops a held
 // tone there, as the straight key's sidetone does. Both are timed by where
 // their tones start in the mix.
+#include "Percentiles.h"
+
 #include "audio/PacedOutput.h"
 #include "audio/ToneScheduler.h"
 #include "fist/MorseTiming.h"
@@ -175,13 +177,10 @@ Spread StartErrors(const std::vector<ToneTap::Played>& played, double wpm) {
     for (std::size_t i = 1; i < played.size(); ++i)
         errors.push_back(std::abs(static_cast<double>(played[i].first - played[0].first) -
                                   exact[2 * i] * kSamplesPerMs));
-    std::sort(errors.begin(), errors.end());
     if (errors.empty())
         return {};
-    auto at = [&](double q) {
-        return errors[static_cast<std::size_t>(q * static_cast<double>(errors.size() - 1))];
-    };
-    return {at(0.5), at(0.99), errors.back()};
+    const bench::Percentiles spread(std::move(errors));
+    return {spread.At(0.5), spread.At(0.99), spread.Max()};
 }
 
 void PrintSpread(const char* label, const Spread& spread) {

@@ -20,6 +20,7 @@
 #include "ErrorRate.h"
 #include "Figures.h"
 #include "HandCorpus.h"
+#include "Percentiles.h"
 
 #include "fist/Analysis.h"
 #include "fist/Morse.h"
@@ -27,6 +28,7 @@
 #include "listen/LogFromEdges.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
+#include "tone/Rates.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -49,7 +51,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kToneHz = 800;
+constexpr double kToneHz = tone::kToneHz;
 constexpr double kNoiseBandHz = 500;
 // Edges further than this from the log's are missed (and ours invented).
 constexpr double kMatchSeconds = 0.02;
@@ -358,10 +360,7 @@ void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::K
         tally.invented += long(heard.size());
         return;
     }
-    std::nth_element(differences.begin(),
-                     differences.begin() + std::ptrdiff_t(differences.size() / 2),
-                     differences.end());
-    const double offset = differences[differences.size() / 2];
+    const double offset = bench::Percentiles(std::move(differences)).Middle();
     std::vector<bool> used(heard.size(), false);
     std::size_t from = 0;
     for (const Edge& edge : truth) {
@@ -384,13 +383,9 @@ void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::K
 }
 
 double AbsPercentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return std::numeric_limits<double>::quiet_NaN();
     for (double& value : values)
         value = std::abs(value);
-    const auto at = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
+    return bench::Percentile(std::move(values), fraction);
 }
 
 struct Tally {

@@ -15,6 +15,7 @@
 //
 // bench_playback_timing [minutes]   (default 10; each of the three runs lasts that long)
 #include "Figures.h"
+#include "Percentiles.h"
 #include "WindowBench.h"
 #include "audio/MixRenderer.h"
 #include "audio/PacedOutput.h"
@@ -47,7 +48,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr double kSamplesPerMs = audio::ToneScheduler::kRate / 1000.0;
+constexpr double kSamplesPerMs = tone::kMixRate / 1000.0;
 
 struct Interval {
     std::int64_t downMs;
@@ -132,13 +133,8 @@ struct Quantiles {
 };
 
 Quantiles QuantilesOf(std::vector<double> values) {
-    if (values.empty())
-        return {NAN, NAN, NAN, NAN};
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) {
-        return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-    };
-    return {at(0.5), at(0.99), values.back(), values.front()};
+    const bench::Percentiles spread(std::move(values));
+    return {spread.At(0.5), spread.At(0.99), spread.Max(), spread.Min()};
 }
 
 void Report(const char* label, const std::vector<double>& values) {
@@ -149,10 +145,9 @@ void Report(const char* label, const std::vector<double>& values) {
 
 // The median of a stretch: a stall of the machine moves one tone, not the figure.
 double Median(const std::vector<double>& values, std::size_t from, std::size_t to) {
-    std::vector<double> stretch(values.begin() + static_cast<std::ptrdiff_t>(from),
-                                values.begin() + static_cast<std::ptrdiff_t>(to));
-    std::sort(stretch.begin(), stretch.end());
-    return stretch[stretch.size() / 2];
+    return bench::Percentiles({values.begin() + static_cast<std::ptrdiff_t>(from),
+                               values.begin() + static_cast<std::ptrdiff_t>(to)})
+        .Middle();
 }
 
 // Processes that spin on a core each until they are killed, and die with us.

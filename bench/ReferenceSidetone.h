@@ -9,6 +9,7 @@
 // PortAudio program opens one, or paced on a thread as the stand-in output
 // is.
 #include "timing/Clock.h"
+#include "tone/Rates.h"
 
 #include <portaudio.h>
 
@@ -88,7 +89,7 @@ public:
     std::atomic<bool> On{false};
 
 private:
-    static constexpr int kToneHz = 800;
+    static constexpr int kToneHz = tone::kToneHz;
     static constexpr double kLevel = 0.25;
 
     const std::int64_t rate_;

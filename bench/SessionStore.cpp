@@ -14,6 +14,7 @@
 // Usage: bench_session_store [FOLDER] (default: a fresh folder in /tmp)
 #include "Figures.h"
 #include "HandKeyedLog.h"
+#include "Percentiles.h"
 
 #include "fist/Analysis.h"
 #include "log/KeyingLog.h"
@@ -108,14 +109,12 @@ void WatcherCost(const std::string& folder) {
     }
     journal.End();
     const bool kept = journal.Flush();
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&](double share) {
-        return ns[static_cast<std::size_t>(share * static_cast<double>(ns.size() - 1))];
-    };
+    const std::size_t changes = ns.size();
+    const bench::Percentiles spread(std::move(ns));
     std::printf("\nkey watcher's cost per change handed to the journal (%zu changes, timed each, "
                 "the clock's own cost included):\np50 %.0f ns, p99 %.0f ns, p99.9 %.0f ns, max "
                 "%.0f ns; lost %llu; all committed: %s\n",
-                ns.size(), at(0.5), at(0.99), at(0.999), ns.back(),
+                changes, spread.At(0.5), spread.At(0.99), spread.At(0.999), spread.Max(),
                 static_cast<unsigned long long>(journal.Lost()), kept ? "yes" : "NO");
 }
 

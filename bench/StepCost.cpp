@@ -5,6 +5,7 @@
 // and 10^6 lines (a step must not grow with the log), and the processor time
 // of the program idle, recording with the key still, and playing silence.
 #include "Figures.h"
+#include "Percentiles.h"
 #include "audio/PacedOutput.h"
 #include "support/FakeSerial.h"
 #include "support/ManualTimers.h"
@@ -56,11 +57,6 @@ template <class Timers> struct Bench {
     }
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void MeasureCosts(int lines) {
     Bench<testing_support::ManualTimers> bench;
     testing_support::ManualTimers& timers = bench.timers;
@@ -91,8 +87,8 @@ void MeasureCosts(int lines) {
     }
     std::printf("log of %7d lines: one step %7.1f us, one recorded line %7.1f us (medians); "
                 "%zu steps placed %llu tones\n",
-                lines, Median(steps), Median(appends), steps.size(),
-                static_cast<unsigned long long>(placed));
+                lines, bench::Percentiles(steps).Middle(), bench::Percentiles(appends).Middle(),
+                steps.size(), static_cast<unsigned long long>(placed));
 }
 
 double CpuShareWhileRunning(QApplication& application, int ms) {

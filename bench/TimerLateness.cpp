@@ -10,6 +10,7 @@
 #include "timing/SystemTimers.h"
 
 #include "Figures.h"
+#include "Percentiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +47,6 @@ std::vector<double> MeasureLateness(timing::SystemTimers& timers, int count) {
         std::unique_lock lock(mutex);
         fired.wait(lock, [&] { return done; });
     }
-    std::sort(lateness.begin(), lateness.end());
     return lateness;
 }
 
@@ -60,16 +60,13 @@ std::vector<double> MeasureSleepLateness(int count) {
         std::this_thread::sleep_until(due);
         lateness.push_back(std::chrono::duration<double, std::micro>(Clock::now() - due).count());
     }
-    std::sort(lateness.begin(), lateness.end());
     return lateness;
 }
 
-void Report(const char* label, const std::vector<double>& sorted) {
-    auto at = [&](double q) {
-        return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
-    };
-    std::printf("%-24s n=%zu  p50=%7.1f us  p99=%7.1f us  max=%7.1f us\n", label, sorted.size(),
-                at(0.50), at(0.99), sorted.back());
+void Report(const char* label, std::vector<double> lateness) {
+    const bench::Percentiles spread(std::move(lateness));
+    std::printf("%-24s n=%zu  p50=%7.1f us  p99=%7.1f us  max=%7.1f us\n", label, spread.Count(),
+                spread.At(0.50), spread.At(0.99), spread.Max());
 }
 
 } // namespace

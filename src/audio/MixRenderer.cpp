@@ -12,7 +12,7 @@ namespace {
 // How fast the loop follows the output's clock: slow enough that a
 // callback's jitter hardly moves it, fast enough to follow a card's drift.
 constexpr double kLoopBandwidthHz = 0.5;
-constexpr double kSecondsPerMixSample = 1.0 / ToneScheduler::kRate;
+constexpr double kSecondsPerMixSample = 1.0 / tone::kMixRate;
 // How long the loop runs on through callbacks far off it (a stall and its
 // catch-up burst) before it takes them for a new offset: a span of time,
 // whatever the buffers' lengths, so short buffers do not reset it sooner.

@@ -33,7 +33,7 @@ public:
     static constexpr int kMaxMixSamples = 256;
 
     int Factor() const { return upsampler_.Factor(); }
-    int OutputRate() const { return ToneScheduler::kRate * upsampler_.Factor(); }
+    int OutputRate() const { return tone::kMixRate * upsampler_.Factor(); }
     // The upsampler's delay.
     std::int64_t DelayNs() const {
         return static_cast<std::int64_t>(upsampler_.DelaySamples() * 1e9 / OutputRate());

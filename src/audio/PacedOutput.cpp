@@ -4,6 +4,7 @@
 #include "audio/PacedOutput.h"
 
 #include "timing/Clock.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +16,7 @@ PacedOutput::PacedOutput(ToneScheduler& mixer, int factor, int framesPerBuffer)
     : mixer_(mixer),
       // A card's clock is steady: a buffer off its pace by its own length is
       // an outlier.
-      renderer_(mixer, factor,
-                static_cast<double>(framesPerBuffer) / (ToneScheduler::kRate * factor),
+      renderer_(mixer, factor, static_cast<double>(framesPerBuffer) / (tone::kMixRate * factor),
                 Upsampler::Phase::Minimum),
       framesPerBuffer_(std::max(1, framesPerBuffer)) {
     mixer_.SetOutputRunning(true);

@@ -3,8 +3,9 @@
 
 #include "audio/PortAudioSettings.h"
 
-#include "audio/ToneScheduler.h"
+#include "audio/Upsampler.h"
 #include "timing/Clock.h"
+#include "tone/Rates.h"
 
 #include <alsa/asoundlib.h>
 
@@ -21,8 +22,9 @@ void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 } // namespace
 
 int OutputFactor(double deviceRate) {
-    const double factor = std::round(deviceRate / ToneScheduler::kRate);
-    if (factor >= 1 && factor <= 12 && std::abs(factor * ToneScheduler::kRate - deviceRate) < 1)
+    const double factor = std::round(deviceRate / tone::kMixRate);
+    if (factor >= 1 && factor <= Upsampler::kMaxFactor &&
+        std::abs(factor * tone::kMixRate - deviceRate) < 1)
         return static_cast<int>(factor);
     return 6; // 48000 Hz, which every server takes
 }

@@ -5,6 +5,7 @@
 
 #include "lockfree/SpscQueue.h"
 #include "timing/Clock.h"
+#include "tone/Rates.h"
 #include "tone/ToneShape.h"
 
 #include <array>
@@ -61,7 +62,7 @@ public:
 };
 
 // The tone scheduler: every tone is a command that places it on the mix's
-// own sample clock (8000 samples a second), and the output's renderer plays
+// own sample clock (tone::kMixRate samples a second), and the output's renderer plays
 // all of them, mixed. A tone is the shape's attack, whole sustain cycles and
 // its release; a timed tone has its sustain length from the start and ends
 // by itself, a held tone sustains until Stop().
@@ -82,8 +83,7 @@ public:
 // dead output, which the watchdog then shuts down).
 class ToneScheduler {
 public:
-    static constexpr int kRate = 8000;
-    static constexpr std::int64_t kNsPerSample = 1'000'000'000 / kRate;
+    static constexpr std::int64_t kNsPerSample = 1'000'000'000 / tone::kMixRate;
     static constexpr std::size_t kQueueCapacity = 1024;
     static constexpr std::size_t kStopReserve = 64;
     static constexpr int kMaxTones = 1024;

@@ -3,6 +3,8 @@
 
 #include "audio/Upsampler.h"
 
+#include "tone/Rates.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -83,8 +85,10 @@ Upsampler::Upsampler(int factor, Phase phase)
       taps_(static_cast<std::size_t>(factor_ * kTapsPerPhase)) {
     // The prototype low-pass at the output rate, cut at 3.4 kHz, between the
     // tone and its first images; Blackman window.
+    constexpr double kCutoffHz = 3400;
+    const double outputRate = static_cast<double>(tone::kMixRate) * factor_;
     const int length = factor_ * kTapsPerPhase;
-    const double cutoff = 3400.0 / (8000.0 * factor_); // cycles per output sample
+    const double cutoff = kCutoffHz / outputRate; // cycles per output sample
     const double middle = (length - 1) / 2.0;
     std::vector<double> prototype(static_cast<std::size_t>(length));
     for (int n = 0; n < length; ++n) {
@@ -110,8 +114,40 @@ Upsampler::Upsampler(int factor, Phase phase)
             taps_[static_cast<std::size_t>(p * kTapsPerPhase + t)] = static_cast<float>(scaled[n]);
         }
     }
-    constexpr double kToneHz = 800.0;
-    delaySamples_ = GroupDelay(scaled, kToneHz / (8000.0 * factor_));
+    delaySamples_ = GroupDelay(scaled, tone::kToneHz / outputRate);
+}
+
+std::vector<float> Upsampler::MixRateResponse(int reach) const {
+    // Tap t of phase p weighs the mix sample (p + t * factor) / factor mix
+    // samples back; each is moved onto the mix rate's own samples by a
+    // Blackman-windowed sinc, which passes the mix's band.
+    const int length = kTapsPerPhase + 2 * reach;
+    std::vector<double> response(static_cast<std::size_t>(length), 0.0);
+    for (int p = 0; p < factor_; ++p) {
+        for (int t = 0; t < kTapsPerPhase; ++t) {
+            const double weight =
+                taps_[static_cast<std::size_t>(p * kTapsPerPhase + t)] / double(factor_);
+            const double at = t + static_cast<double>(p) / factor_ + reach;
+            for (int n = 0; n < length; ++n) {
+                const double x = n - at;
+                if (std::abs(x) >= reach)
+                    continue;
+                const double sinc =
+                    x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+                const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * x / reach) +
+                                      0.08 * std::cos(2 * std::numbers::pi * x / reach);
+                response[static_cast<std::size_t>(n)] += weight * sinc * window;
+            }
+        }
+    }
+    // A constant stays constant, as through the upsampler itself.
+    double sum = 0;
+    for (const double tap : response)
+        sum += tap;
+    std::vector<float> taps(response.size());
+    for (std::size_t n = 0; n < taps.size(); ++n)
+        taps[n] = static_cast<float>(response[n] / sum);
+    return taps;
 }
 
 void Upsampler::Process(const float* in, int count, float* out) {

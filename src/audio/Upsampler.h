@@ -32,6 +32,12 @@ public:
     // The filter's delay in output samples, at the tone's frequency.
     double DelaySamples() const { return delaySamples_; }
 
+    // What the upsampler does to the mix's own band, as a filter at the mix
+    // rate: its response band-limited to half the mix rate (by a windowed
+    // sinc reaching `reach` mix samples either side), delay and all, its
+    // images left out. Causal: delayed by `reach` whole mix samples more.
+    std::vector<float> MixRateResponse(int reach) const;
+
     // Turns count input samples into count * Factor() output samples.
     // Real-time safe: no allocation after construction.
     void Process(const float* in, int count, float* out);

@@ -9,12 +9,14 @@
 #include "cli/StopOnSignals.h"
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
+#include "render/RenderPlan.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace cli {
 
@@ -57,7 +59,10 @@ void AddRenderOptions(CLI::App& command, RenderRequest& request) {
     render->add_option("FILE", request.input, "Keying log, - for standard input")->required();
     render->add_option("-o,--output", request.output, "Sound file: .wav, .flac, .ogg, .mp3")
         ->required();
-    render->add_option("--rate", request.rate, "Sample rate in Hz, 8000 to 192000")
+    render
+        ->add_option("--rate", request.rate,
+                     "Sample rate in Hz, " + std::to_string(render::kMinRate) + " to " +
+                         std::to_string(render::kMaxRate))
         ->capture_default_str();
     render
         ->add_option("--max-hours", request.maxHours, "Refuse a sound longer than this many hours")

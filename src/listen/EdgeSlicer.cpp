@@ -4,7 +4,7 @@
 #include "listen/EdgeSlicer.h"
 
 #include "listen/ToneDetector.h"
-#include "listen/WorkRate.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +22,12 @@ constexpr double kHysteresis = 0.15;
 constexpr int kLevelShareOfSpan = 3;
 // Followed at these speeds: the tone's level within tens of milliseconds
 // (a fade of 20 dB in a quarter second), the floor more slowly (it is noise).
-constexpr double kMarkFollow = 1.0 / (0.02 * kWorkRate);
-constexpr double kFloorFollow = 1.0 / (0.05 * kWorkRate);
+constexpr double kMarkFollow = 1.0 / (0.02 * tone::kMixRate);
+constexpr double kFloorFollow = 1.0 / (0.05 * tone::kMixRate);
 // While the key is up the tone's level is forgotten (it may be fading: 20
 // dB in a third of a second), but never below leastMarkOverFloor times the
 // floor, so the threshold stays above the noise's mean.
-constexpr double kMarkForget = 1.0 / (0.3 * kWorkRate);
+constexpr double kMarkForget = 1.0 / (0.3 * tone::kMixRate);
 // Nor below this share of the level the tone last settled at: a fade
 // deeper than 20 dB is not followed, and in the silence of a clean
 // recording the threshold stays far above the faint ringing a resampler

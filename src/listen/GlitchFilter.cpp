@@ -3,7 +3,7 @@
 
 #include "listen/GlitchFilter.h"
 
-#include "listen/WorkRate.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,15 +13,15 @@ namespace listening {
 namespace {
 
 // The dit length assumed until enough marks are heard: 20 WPM.
-constexpr double kFirstDitSamples = 0.06 * kWorkRate;
+constexpr double kFirstDitSamples = 0.06 * tone::kMixRate;
 constexpr std::size_t kMarksKept = 24;
 constexpr std::size_t kMarksToLearn = 6;
 // A mark or gap under a fifth of a dit is no keying: a hand's shortest
 // dits and gaps are about half a dit, the detector's own ripple far less.
 constexpr double kShortestOfADit = 0.2;
 // Whatever the speed: above 60 WPM's fifth, below a slow sender's crackle.
-constexpr double kShortestEver = 0.004 * kWorkRate;
-constexpr double kShortestAtMost = 0.03 * kWorkRate;
+constexpr double kShortestEver = 0.004 * tone::kMixRate;
+constexpr double kShortestAtMost = 0.03 * tone::kMixRate;
 
 } // namespace
 

@@ -3,9 +3,8 @@
 
 #include "listen/Listener.h"
 
-#include "listen/WorkRate.h"
-
-#include <soxr.h>
+#include "listen/ToneBand.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +34,6 @@ constexpr double kFloorPercentile = 0.2;
 constexpr double kMarkPercentile = 0.97;
 // Below this the sound is taken for silence: under 16-bit quantisation.
 constexpr double kSilence = 1.0 / 65536;
-// Frames the resampler gives at a time.
-constexpr std::size_t kResampleBlock = 1024;
-constexpr unsigned kResamplerDftLog2 = 8;
 
 // How far behind the latest sample an edge may still come, in the
 // detector's spans: the slicer settles over one and times the edge up to
@@ -79,34 +75,21 @@ Listener::Listener(int rate, int channels, std::optional<double> toneHz)
     const int count = channels_ == 2 ? 3 : 1;
     for (int i = 0; i < count; ++i)
         candidates_.push_back({ToneSearch(low, high), {}});
-    if (rate_ != kWorkRate) {
-        // Medium quality passes the tones' band flat and stops what would
-        // fold into it far below any noise a recording has; small transform
-        // blocks keep what it holds back to a few milliseconds, so a sound
-        // input's edges come out soon.
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, SOXR_LINEAR_PHASE);
-        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-        runtime.log2_min_dft_size = kResamplerDftLog2;
-        runtime.log2_large_dft_size = kResamplerDftLog2 + 2;
-        soxr_error_t failure = nullptr;
-        resampler_ = soxr_create(rate_, kWorkRate, unsigned(channels_), &failure, nullptr, &quality,
-                                 &runtime);
-        if (failure != nullptr)
-            resampler_ = nullptr;
-        resampled_.resize(kResampleBlock * std::size_t(channels_));
-    }
+    // A sound input's edges come out soon: the prompt resampler holds back
+    // only a few milliseconds.
+    if (rate_ != tone::kMixRate)
+        resampler_ = std::make_unique<resample::Resampler>(rate_, tone::kMixRate, channels_,
+                                                           resample::Resampler::Quality::Prompt);
 }
 
-Listener::~Listener() {
-    soxr_delete(resampler_);
-}
+Listener::~Listener() = default;
 
 double Listener::LagSeconds() const {
-    const double resampling = resampler_ != nullptr ? soxr_delay(resampler_) / kWorkRate : 0;
+    const double resampling = resampler_ ? resampler_->DelayFrames() / tone::kMixRate : 0;
     if (!detector_)
         return kSearchSeconds + resampling;
     return (EdgeLagSamples() + glitches_.ShortestSamples() + detector_->DelaySamples()) /
-               kWorkRate +
+               tone::kMixRate +
            resampling;
 }
 
@@ -128,34 +111,25 @@ void Listener::Push(const float* frames, std::size_t count) {
         return;
     for (std::size_t i = 0; i < count * std::size_t(channels_); ++i)
         peak_ = std::max(peak_, double(std::abs(frames[i])));
-    if (rate_ == kWorkRate) {
+    if (!resampler_) {
         Work(frames, count);
         return;
     }
-    if (resampler_ == nullptr)
-        return;
-    while (count > 0) {
-        std::size_t taken = 0, made = 0;
-        soxr_process(resampler_, frames, count, &taken, resampled_.data(), kResampleBlock, &made);
-        Work(resampled_.data(), made);
-        frames += taken * std::size_t(channels_);
-        count -= taken;
-        if (taken == 0 && made == 0)
-            break;
-    }
+    // A failure stays in the resampler, which converts nothing more.
+    resampler_->Push(frames, count, [this](const float* resampled, std::size_t made) {
+        Work(resampled, made);
+        return std::error_code();
+    });
 }
 
 void Listener::Finish() {
     if (finished_)
         return;
-    if (resampler_ != nullptr) {
-        for (;;) {
-            std::size_t made = 0;
-            soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), kResampleBlock, &made);
-            Work(resampled_.data(), made);
-            if (made < kResampleBlock)
-                break;
-        }
+    if (resampler_) {
+        resampler_->Finish([this](const float* resampled, std::size_t made) {
+            Work(resampled, made);
+            return std::error_code();
+        });
     }
     finished_ = true;
     if (!detector_) {
@@ -231,7 +205,7 @@ void Listener::Search(const float* frames, std::size_t count) {
             return;
         }
         // The held sound slides on by a block.
-        const std::size_t most = std::size_t(kSearchSeconds * kWorkRate) * width;
+        const std::size_t most = std::size_t(kSearchSeconds * tone::kMixRate) * width;
         while (held_.size() > most) {
             const std::size_t drop = std::size_t(ToneSearch::kBlock) * width;
             held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(drop));
@@ -298,7 +272,7 @@ void Listener::GiveOut(double settledBefore) {
     glitches_.Flush(settledBefore, settled_);
     for (const Edge& edge : settled_) {
         const double sample = double(droppedFrames_) + edge.sample - detector_->DelaySamples();
-        out_.push_back({std::max(0.0, sample) / kWorkRate, edge.down});
+        out_.push_back({std::max(0.0, sample) / tone::kMixRate, edge.down});
     }
     settled_.clear();
 }

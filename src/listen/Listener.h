@@ -7,6 +7,7 @@
 #include "listen/GlitchFilter.h"
 #include "listen/ToneDetector.h"
 #include "listen/ToneSearch.h"
+#include "resample/Resampler.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
-
-struct soxr;
 
 namespace listening {
 
@@ -29,7 +29,7 @@ struct KeyEdge {
 // Turns sound into key edges, streaming: in constant memory however long
 // the sound, a block at a time as it comes from a file or a sound input.
 //
-// The sound is brought to the working rate; its first seconds are held
+// The sound is brought to the mix rate; its first seconds are held
 // while the tone is looked for in each channel and in their mix (the
 // strongest steady tone wins, or the one given); from then on the chosen
 // signal is detected narrow-band and keyed on its envelope. Each edge's
@@ -42,6 +42,10 @@ public:
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
+
+    // Why it hears nothing: the sound cannot be brought to the mix rate (the
+    // resampler could not be made, or it failed). Nothing is heard from then on.
+    std::error_code Error() const { return resampler_ ? resampler_->Error() : std::error_code(); }
 
     // Takes frames (count of them, each of `channels` samples).
     void Push(const float* frames, std::size_t count);
@@ -83,14 +87,13 @@ private:
 
     int rate_, channels_;
     std::optional<double> toneHz_;
-    soxr* resampler_ = nullptr;
-    std::vector<float> resampled_;
+    std::unique_ptr<resample::Resampler> resampler_; // unless the sound is at the mix rate
     bool finished_ = false;
     double peak_ = 0; // the loudest sample heard, of any channel
 
     // While searching: one search per candidate signal, and the frames held.
     std::vector<Candidate> candidates_;
-    std::deque<float> held_; // interleaved work-rate frames
+    std::deque<float> held_; // interleaved frames at the mix rate
     std::int64_t droppedFrames_ = 0;
 
     // Once found.

@@ -57,6 +57,16 @@ Heard ListenToSoundFile(const std::string& path, std::optional<double> toneHz,
         return heard;
     }
     Listener listener(info.samplerate, info.channels, toneHz);
+    // A sound that cannot be brought to the mix rate is one this machine
+    // cannot read, never a sound without a tone.
+    const auto unreadable = [&heard](std::error_code error) {
+        heard.outcome = Heard::Outcome::Unreadable;
+        heard.reason = error.message();
+        heard.log.clear();
+        return heard;
+    };
+    if (const std::error_code error = listener.Error())
+        return unreadable(error);
     LogFromEdges lines;
     std::vector<float> frames(static_cast<std::size_t>(kReadFrames * info.channels));
     std::int64_t done = 0;
@@ -74,6 +84,8 @@ Heard ListenToSoundFile(const std::string& path, std::optional<double> toneHz,
         }
     }
     listener.Finish();
+    if (const std::error_code error = listener.Error())
+        return unreadable(error);
     lines.Add(listener.TakeEdges(), heard.log);
     heard.seconds = static_cast<double>(done) / info.samplerate;
     if (!listener.ToneFound() || heard.log.empty()) {

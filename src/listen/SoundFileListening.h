@@ -15,7 +15,9 @@ struct Heard {
     enum class Outcome {
         Heard,        // log holds what was heard
         NothingHeard, // no tone: reason says why
-        Unreadable,   // not a sound file this machine reads, or unreadable: reason says why
+        // Not a sound file this machine reads, unreadable, or not to be
+        // brought to the rate the listener works at: reason says why.
+        Unreadable,
         Cancelled,
     };
     Outcome outcome = Outcome::Unreadable;

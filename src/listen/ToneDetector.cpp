@@ -3,7 +3,7 @@
 
 #include "listen/ToneDetector.h"
 
-#include "listen/WorkRate.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace {
 // The frequency is moved every 10 ms, by a quarter of the error measured
 // over them: a drift of hertz per second is followed, a noisy measure is
 // not jumped at.
-constexpr int kFollowSamples = kWorkRate / 100;
+constexpr int kFollowSamples = tone::kMixRate / 100;
 constexpr double kFollowGain = 0.25;
 } // namespace
 
@@ -33,7 +33,7 @@ float ToneDetector::Process(float sample) {
     const double angle = 2 * std::numbers::pi * phase_;
     std::complex<double> baseband =
         double(sample) * std::complex<double>(std::cos(angle), -std::sin(angle));
-    phase_ += hz_ / kWorkRate;
+    phase_ += hz_ / tone::kMixRate;
     phase_ -= std::floor(phase_);
     for (MovingAverage& average : averages_)
         baseband = average.Next(baseband, length_);
@@ -48,7 +48,7 @@ float ToneDetector::Process(float sample) {
     recentAt_ = (recentAt_ + 1) % int(recent_.size());
     if (following_ && ++turningSamples_ >= kFollowSamples) {
         const double offsetHz =
-            std::arg(turning_) / (2 * std::numbers::pi) * kWorkRate / double(recent_.size());
+            std::arg(turning_) / (2 * std::numbers::pi) * tone::kMixRate / double(recent_.size());
         hz_ = std::clamp(hz_ + kFollowGain * offsetHz, startHz_ - kMostDriftHz,
                          startHz_ + kMostDriftHz);
         turning_ = {};

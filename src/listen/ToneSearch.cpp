@@ -3,7 +3,7 @@
 
 #include "listen/ToneSearch.h"
 
-#include "listen/WorkRate.h"
+#include "tone/Rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ void ToneSearch::Add(const float* block) {
     // The power at each frequency (Goertzel, windowed).
     std::vector<double> power(evidence_.size());
     for (std::size_t k = 0; k < power.size(); ++k) {
-        const double w = 2 * std::numbers::pi * (minHz_ + stepHz_ * double(k)) / kWorkRate;
+        const double w = 2 * std::numbers::pi * (minHz_ + stepHz_ * double(k)) / tone::kMixRate;
         const double coefficient = 2 * std::cos(w);
         double s1 = 0, s2 = 0;
         for (int n = 0; n < kBlock; ++n) {

@@ -13,7 +13,7 @@
 namespace playback {
 
 namespace {
-constexpr std::int64_t kSamplesPerMs = audio::ToneScheduler::kRate / 1000;
+constexpr std::int64_t kSamplesPerMs = tone::kMixSamplesPerMs;
 } // namespace
 
 void Player::Start() {

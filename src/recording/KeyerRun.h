@@ -7,6 +7,7 @@
 #include "keyer/Keyer.h"
 #include "lockfree/SpscQueue.h"
 #include "log/KeyChange.h"
+#include "tone/Rates.h"
 
 #include <atomic>
 #include <chrono>
@@ -70,7 +71,7 @@ public:
     // How often the keyer's thread hands on what the render did: the log
     // line comes this much after the key change at most.
     static constexpr auto kForwardInterval = std::chrono::milliseconds(5);
-    static constexpr std::int64_t kSamplesPerMs = audio::ToneScheduler::kRate / 1000;
+    static constexpr std::int64_t kSamplesPerMs = tone::kMixSamplesPerMs;
 
 private:
     struct ContactChange {

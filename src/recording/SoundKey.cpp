@@ -23,6 +23,16 @@ std::error_code SoundKey::Start(const std::string& device) {
         device,
         [this](const float* samples, std::size_t count, int rate) { Heard(samples, count, rate); },
         error);
+    if (input_) {
+        // An input whose rate the listener cannot take is refused now, not
+        // recorded as a silence.
+        const listening::Listener trial(input_->Rate(), 1);
+        if (trial.Error()) {
+            input_.reset();
+            listener_.reset();
+            return trial.Error();
+        }
+    }
     return error;
 }
 

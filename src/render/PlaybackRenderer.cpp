@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace render {
 
 namespace {
 
-constexpr std::int64_t kSamplesPerMs = audio::ToneScheduler::kRate / 1000;
+constexpr std::int64_t kSamplesPerMs = tone::kMixSamplesPerMs;
 constexpr std::int64_t kPeriodNs =
     PlaybackRenderer::kPeriodSamples * audio::ToneScheduler::kNsPerSample;
 // Blocks of a fifth of a second of mix: progress is told often enough to
@@ -46,7 +47,8 @@ PlaybackRenderer::PlaybackRenderer(const keylog::LogSource& log, int factor)
 std::int64_t PlaybackRenderer::EstimatedSamples() const {
     // The last tone's release and the rendering's whole periods run a little
     // past the last line; a period is more than they need.
-    return (lastMs_ * kSamplesPerMs + kPeriodSamples + kTailMs * kSamplesPerMs) * factor_;
+    return (lastMs_ * kSamplesPerMs + kPeriodSamples + kTailMs * kSamplesPerMs) *
+           FramesPerMixSample();
 }
 
 std::error_code PlaybackRenderer::Run(const SampleSink& sink, const Progress& progress) const {
@@ -55,11 +57,14 @@ std::error_code PlaybackRenderer::Run(const SampleSink& sink, const Progress& pr
     const auto tones = std::make_unique<audio::ToneScheduler>(tone::Shape(), clock);
     tones->SetOutputRunning(true);
     // Its clock is exact: a period's length of jitter is plenty.
-    audio::MixRenderer mix(*tones, factor_, static_cast<double>(kPeriodNs) / 1e9);
+    std::optional<audio::MixRenderer> upsampled;
+    if (factor_ != kMixItself)
+        upsampled.emplace(*tones, factor_, static_cast<double>(kPeriodNs) / 1e9);
     playback::Player player(*tones, clock);
     player.Start();
 
-    const auto frames = static_cast<std::size_t>(kPeriodSamples * factor_);
+    const int perMixSample = FramesPerMixSample();
+    const auto frames = static_cast<std::size_t>(kPeriodSamples * perMixSample);
     std::vector<float> block(frames * kPeriodsPerBlock);
     std::size_t filled = 0;
     std::int64_t done = 0;
@@ -98,14 +103,22 @@ std::error_code PlaybackRenderer::Run(const SampleSink& sink, const Progress& pr
                 return error;
         }
         float* out = block.data() + filled;
-        mix.Render(out, static_cast<int>(frames), clock.NowNs());
+        if (upsampled) {
+            upsampled->Render(out, static_cast<int>(frames), clock.NowNs());
+        } else {
+            // The mix as the upsampler would take it: the period's first
+            // sample leaves at the clock's time.
+            tones->PublishTiming(tones->RenderedSamples(), clock.NowNs());
+            std::fill(out, out + frames, 0.0f);
+            tones->Render(out, kPeriodSamples);
+        }
         clock.Advance(kPeriodNs);
         if (skip >= kPeriodSamples) {
             skip -= kPeriodSamples;
             continue;
         }
         const auto dropped = static_cast<std::size_t>(std::max<std::int64_t>(skip, 0)) *
-                             static_cast<std::size_t>(factor_);
+                             static_cast<std::size_t>(perMixSample);
         std::memmove(out, out + dropped, (frames - dropped) * sizeof(float));
         filled += frames - dropped;
         skip = 0;

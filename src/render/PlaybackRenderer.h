@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "audio/ToneScheduler.h"
 #include "log/LogSource.h"
 #include "render/RenderLog.h"
+#include "tone/Rates.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,8 @@ using SampleSink = std::function<std::error_code(const float* samples, std::size
 
 // Plays a log offline the way live playback does: a player walks it with its
 // lookahead and places its tones on a tone scheduler, whose mix a MixRenderer
-// converts to the output rate. The clock moves only with the rendered
+// converts to the output rate, or which is given out as it is, for a
+// converter to take to a rate the upsampler cannot make. The clock moves only with the rendered
 // samples, and the walk runs exactly when it asks to, so no tone is late or
 // dropped however fast the rendering runs.
 //
@@ -30,10 +31,14 @@ public:
     static constexpr int kPeriodSamples = 40; // mix samples per period, as a sound card asks
     static constexpr std::int64_t kTailMs = 50;
 
-    // factor: the output rate over the mix rate (8000 Hz), 1 to Upsampler::kMaxFactor.
+    // The factor that gives the mix itself, through no upsampler.
+    static constexpr int kMixItself = 0;
+
+    // factor: the output rate over the mix rate, 1 to Upsampler::kMaxFactor
+    // (through the upsampler, as heard), or kMixItself.
     PlaybackRenderer(const keylog::LogSource& log, int factor);
 
-    int OutputRate() const { return factor_ * audio::ToneScheduler::kRate; }
+    int OutputRate() const { return FramesPerMixSample() * tone::kMixRate; }
     // Whether the log holds a key-down interval, read the way the player reads it.
     bool HasKeyDown() const { return hasKeyDown_; }
     // The output samples the rendering should come to: the log's last time and the tail.
@@ -44,6 +49,8 @@ public:
     std::error_code Run(const SampleSink& sink, const Progress& progress) const;
 
 private:
+    int FramesPerMixSample() const { return factor_ == kMixItself ? 1 : factor_; }
+
     const keylog::LogSource& log_;
     const int factor_;
     bool hasKeyDown_ = false;

@@ -3,11 +3,12 @@
 
 #include "render/RenderLog.h"
 
+#include "render/MixConverter.h"
 #include "render/PlaybackRenderer.h"
-#include "render/RateConverter.h"
 #include "render/SoundFile.h"
 
 #include <new>
+#include <string>
 
 namespace render {
 
@@ -22,7 +23,8 @@ public:
             return "the file name's extension names no sound format that can be written "
                    "(.wav, .flac, .ogg, or .mp3 where supported)";
         case RenderError::UnsupportedRate:
-            return "the sample rate must be from 8000 to 192000 Hz";
+            return "the sample rate must be from " + std::to_string(kMinRate) + " to " +
+                   std::to_string(kMaxRate) + " Hz";
         case RenderError::NothingToPlay:
             return "the log holds no key-down interval";
         case RenderError::Cancelled:
@@ -38,12 +40,12 @@ public:
 };
 
 // Renders into sink at rate: as the renderer makes it where that is the
-// rate, else converted from it.
+// rate, else its mix converted once.
 std::error_code RenderInto(const PlaybackRenderer& renderer, int rate, const SampleSink& sink,
                            const Progress& progress) {
     if (renderer.OutputRate() == rate)
         return renderer.Run(sink, progress);
-    RateConverter converter(renderer.OutputRate(), rate);
+    MixConverter converter(rate);
     if (const std::error_code error = converter.Error())
         return error;
     if (const std::error_code error =
@@ -68,12 +70,11 @@ std::error_code make_error_code(RenderError error) {
 std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std::error_code& error,
                                     const Progress& progress) {
     error.clear();
-    const int renderRate = RenderRateFor(rate);
-    if (renderRate == 0) {
+    if (RenderRateFor(rate) == 0) {
         error = RenderError::UnsupportedRate;
         return {};
     }
-    const PlaybackRenderer renderer(log, FactorOf(renderRate));
+    const PlaybackRenderer renderer(log, RenderFactorFor(rate));
     if (!renderer.HasKeyDown()) {
         error = RenderError::NothingToPlay;
         return {};
@@ -98,10 +99,9 @@ std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std:
 
 std::error_code RenderLogToFile(const keylog::LogSource& log, const std::string& path, int rate,
                                 const Progress& progress, double maxHours) {
-    const int renderRate = RenderRateFor(rate);
-    if (renderRate == 0)
+    if (RenderRateFor(rate) == 0)
         return RenderError::UnsupportedRate;
-    const PlaybackRenderer renderer(log, FactorOf(renderRate));
+    const PlaybackRenderer renderer(log, RenderFactorFor(rate));
     RenderPlan plan;
     if (const std::error_code error = PlanRendering(renderer, path, rate, maxHours, plan))
         return error;

@@ -27,12 +27,14 @@ enum class RenderError {
 const std::error_category& RenderCategory();
 std::error_code make_error_code(RenderError error);
 
-// Told how far the rendering is, in output samples; returning false cancels.
+// Told how far the rendering is, in the renderer's samples (the mix's where
+// it is converted afterwards); returning false cancels.
 using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // The playback of a log as it is heard, rendered offline through the same
-// tone scheduler and upsampler as live playback: mono samples at rate (a
-// rate the upsampler cannot make is converted from the default rate).
+// tone scheduler and upsampler as live playback: mono samples at rate (at a
+// rate the upsampler cannot make, the mix itself converted once, on the
+// default rate's timing).
 std::vector<float> RenderLogSamples(const keylog::LogSource& log, int rate, std::error_code& error,
                                     const Progress& progress = {});
 

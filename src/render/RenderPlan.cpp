@@ -3,11 +3,11 @@
 
 #include "render/RenderPlan.h"
 
-#include "audio/ToneScheduler.h"
 #include "audio/Upsampler.h"
 #include "render/PlaybackRenderer.h"
 #include "render/RenderLog.h"
 #include "render/SoundFile.h"
+#include "tone/Rates.h"
 
 #include <sndfile.h>
 
@@ -55,16 +55,21 @@ std::string Printed(const char* format, double value) {
 } // namespace
 
 int FactorOf(int rate) {
-    constexpr int kMix = audio::ToneScheduler::kRate;
-    if (rate < kMix || rate > kMix * audio::Upsampler::kMaxFactor || rate % kMix != 0)
+    if (rate < tone::kMixRate || rate > tone::kMixRate * audio::Upsampler::kMaxFactor ||
+        rate % tone::kMixRate != 0)
         return 0;
-    return rate / kMix;
+    return rate / tone::kMixRate;
 }
 
 int RenderRateFor(int rate) {
     if (rate < kMinRate || rate > kMaxRate)
         return 0;
-    return FactorOf(rate) != 0 ? rate : kDefaultRate;
+    return FactorOf(rate) != 0 ? rate : tone::kMixRate;
+}
+
+int RenderFactorFor(int rate) {
+    const int factor = FactorOf(rate);
+    return factor != 0 ? factor : PlaybackRenderer::kMixItself;
 }
 
 std::error_code CheckTarget(const std::string& path, int rate) {
@@ -85,10 +90,9 @@ double RenderPlan::Hours() const {
 std::error_code PlanRendering(const keylog::LogSource& log, const std::string& path, int rate,
                               double maxHours, RenderPlan& plan) {
     plan = RenderPlan{};
-    const int renderRate = RenderRateFor(rate);
-    if (renderRate == 0)
+    if (RenderRateFor(rate) == 0)
         return RenderError::UnsupportedRate;
-    return PlanRendering(PlaybackRenderer(log, FactorOf(renderRate)), path, rate, maxHours, plan);
+    return PlanRendering(PlaybackRenderer(log, RenderFactorFor(rate)), path, rate, maxHours, plan);
 }
 
 std::error_code PlanRendering(const PlaybackRenderer& renderer, const std::string& path, int rate,

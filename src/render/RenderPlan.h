@@ -4,6 +4,7 @@
 #pragma once
 
 #include "log/LogSource.h"
+#include "tone/Rates.h"
 
 #include <cstdint>
 #include <string>
@@ -25,16 +26,19 @@ inline constexpr int kDefaultRate = 48000;
 inline constexpr double kDefaultMaxHours = 12.0;
 
 // The rates a rendering can be written at.
-inline constexpr int kMinRate = 8000;
+inline constexpr int kMinRate = tone::kMixRate; // the upsampler's least
 inline constexpr int kMaxRate = 192000;
 
 // The upsampler's factor for an output rate: a whole multiple of the mix
 // rate up to the upsampler's most; 0 for a rate it cannot make.
 int FactorOf(int rate);
 // The rate a rendering at rate is made at: the rate itself where the
-// upsampler makes it, else the default rate, converted afterwards (see
-// RateConverter); 0 for a rate out of range.
+// upsampler makes it, else the mix rate, the mix itself converted once
+// afterwards (see MixConverter); 0 for a rate out of range.
 int RenderRateFor(int rate);
+// The renderer's factor for a rate in range: the upsampler's where it makes
+// the rate, else PlaybackRenderer::kMixItself.
+int RenderFactorFor(int rate);
 
 // Whether a sound file can be written at rate to path: the rate
 // (RenderError::UnsupportedRate: out of range), the format its extension names

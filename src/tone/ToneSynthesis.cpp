@@ -60,7 +60,7 @@ ToneShape Shape() {
 }
 
 TimedPlan PlanTimed(std::int32_t durationMs) {
-    const std::int64_t samples = std::int64_t{durationMs} * kSampleRate / 1000;       // s
+    const std::int64_t samples = std::int64_t{durationMs} * kMixRate / 1000;          // s
     const std::int64_t rest = samples - kAttackLength;                                // r
     const std::int64_t repeats = std::max<std::int64_t>(0, rest / kSamplesPerBuffer); // k
     const std::int64_t remainder = std::max<std::int64_t>(0, rest - repeats * kSamplesPerBuffer);

@@ -3,26 +3,25 @@
 
 #pragma once
 
+#include "tone/Rates.h"
 #include "tone/ToneShape.h"
 
 #include <cstdint>
 
-// The one tone of the program: an 800 Hz sine, 8000 unsigned 8-bit samples
-// per second, built from eight short buffers: an attack whose level rises,
+// The one tone of the program: a sine at kToneHz, unsigned 8-bit samples at
+// the mix rate, built from eight short buffers: an attack whose level rises,
 // six sustain buffers of ten whole cycles, and a release whose level falls.
 // The attack and the release end at the rest level.
 namespace tone {
 
-constexpr int kSampleRate = 8000;
-constexpr int kSamplesPerCycle = 10;   // 800 Hz
-constexpr int kSamplesPerBuffer = 100; // ten cycles, 12.5 ms
+constexpr int kSamplesPerBuffer = 10 * kSamplesPerCycle; // ten cycles, 12.5 ms
 constexpr int kAmplitude = 32;
 constexpr int kRestLevel = 127;
 constexpr int kBufferCount = 8;
 constexpr int kAttackIndex = 0;
 constexpr int kReleaseIndex = 7;
 // Each buffer is a block of one second of sound; only its first samples are used.
-constexpr int kBlockBytes = kSampleRate;
+constexpr int kBlockBytes = kMixRate;
 // A tone that lasts until it is stopped.
 constexpr std::int32_t kContinuous = -1;
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kFactor = 6;
 constexpr int kTotalFrames = 48000; // one second at 48 kHz
-constexpr double kFrameNs = 1e9 / (audio::ToneScheduler::kRate * kFactor);
+constexpr double kFrameNs = 1e9 / (tone::kMixRate * kFactor);
 
 // Sees the renders the mixer makes.
 class RenderLog final : public audio::RenderHook {

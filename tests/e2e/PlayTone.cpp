@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // The program opens its stream at start-up, long before the first tone;
     // likewise let this stream run steadily before playing.
     const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output->Running() && mixer.RenderedSamples() < audio::ToneScheduler::kRate &&
+    while (output->Running() && mixer.RenderedSamples() < tone::kMixRate &&
            std::chrono::steady_clock::now() < settleUntil)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 

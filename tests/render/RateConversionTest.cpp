@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright the Tappolog developers
 
-// Rates the upsampler cannot make are converted from the default rate: the
-// converted sound must be the default rendering itself, sample for sample
-// where the two rates' samples meet, and free of the tone's images.
+// Rates the upsampler cannot make are converted from the mix in one stage:
+// the converted sound must be the default rendering itself, sample for
+// sample where the two rates' samples meet, and free of the tone's images.
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 #include "render/RenderPlan.h"

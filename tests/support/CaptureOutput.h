@@ -61,7 +61,7 @@ public:
             samples -= count;
         }
     }
-    void AdvanceMs(std::int64_t ms) { Advance(ms * audio::ToneScheduler::kRate / 1000); }
+    void AdvanceMs(std::int64_t ms) { Advance(ms * tone::kMixRate / 1000); }
 
     // Keeps nothing from now on (call while no tone sounds), so a test can
     // watch the program's own memory.
