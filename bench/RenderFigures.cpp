@@ -16,6 +16,7 @@
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 #include "render/RenderPlan.h"
+#include "support/SoundMeasures.h"
 #include "tone/Rates.h"
 #include "tone/ToneSynthesis.h"
 
@@ -33,6 +34,10 @@
 #include <vector>
 
 namespace {
+
+using testing_support::Power;
+using testing_support::ShiftAround;
+using testing_support::ValueAt;
 
 constexpr double kToneHz = tone::kToneHz;
 constexpr double kImagesHz[] = {7200, 8800, 15200, 16800};
@@ -71,49 +76,6 @@ std::vector<float> Exported(const std::string& log, int rate, double& seconds) {
     }
     std::filesystem::remove(path);
     return samples;
-}
-
-// The power of hz over one second of samples from `from`: every whole
-// number of hertz is orthogonal to every other there.
-double Power(const std::vector<float>& samples, std::size_t from, int rate, double hz) {
-    const double w = 2 * std::numbers::pi * hz / rate;
-    double re = 0, im = 0;
-    for (std::size_t n = 0; n < std::size_t(rate); ++n) {
-        re += samples[from + n] * std::cos(w * double(n));
-        im += samples[from + n] * std::sin(w * double(n));
-    }
-    return re * re + im * im;
-}
-
-// A rendering's value between its samples (Catmull-Rom).
-double ValueAt(const std::vector<float>& samples, double position) {
-    const auto i = static_cast<std::ptrdiff_t>(std::floor(position));
-    const double t = position - static_cast<double>(i);
-    const auto at = [&](std::ptrdiff_t k) {
-        return k < 0 || k >= static_cast<std::ptrdiff_t>(samples.size())
-                   ? 0.0
-                   : double(samples[static_cast<std::size_t>(k)]);
-    };
-    const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-    return p1 + 0.5 * t *
-                    (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-}
-
-// How far `sound` lies behind `reference` (at the default rate) around a
-// moment, in output samples: the least-squares shift over 3 ms either side.
-double ShiftAround(const std::vector<float>& sound, const std::vector<float>& reference, int rate,
-                   double ms) {
-    const double step = double(render::kDefaultRate) / rate;
-    const auto from = std::size_t(std::max(0.0, (ms - 3) * rate / 1000));
-    const auto to = std::min(sound.size(), std::size_t((ms + 3) * rate / 1000));
-    double along = 0, slopes = 0;
-    for (std::size_t n = from; n < to; ++n) {
-        const double at = double(n) * step;
-        const double slope = (ValueAt(reference, at + 0.5) - ValueAt(reference, at - 0.5)) / step;
-        along += (ValueAt(reference, at) - sound[n]) * slope;
-        slopes += slope * slope;
-    }
-    return along / slopes;
 }
 
 // Ten minutes of keying: a dit and a gap of 60 ms over and over.

@@ -7,6 +7,8 @@
 #include "log/TextLog.h"
 #include "render/RenderLog.h"
 #include "render/RenderPlan.h"
+#include "support/SoundMeasures.h"
+#include "tone/Rates.h"
 #include "tone/ToneSynthesis.h"
 
 #include <gtest/gtest.h>
@@ -19,48 +21,15 @@
 
 namespace {
 
+using testing_support::Power;
+using testing_support::ShiftAround;
+using testing_support::ValueAt;
+
 std::vector<float> Render(const std::string& text, int rate) {
     std::error_code error;
     std::vector<float> samples = render::RenderLogSamples(keylog::TextLog(text), rate, error);
     EXPECT_FALSE(error) << error.message();
     return samples;
-}
-
-// The default rendering's value at a time between its samples (Catmull-Rom:
-// at 48 kHz its error on an 800 Hz tone is about 1e-4 of the tone).
-double ValueAt(const std::vector<float>& samples, double position) {
-    const auto i = static_cast<std::ptrdiff_t>(std::floor(position));
-    const double t = position - static_cast<double>(i);
-    const auto at = [&](std::ptrdiff_t k) {
-        return k < 0 || k >= static_cast<std::ptrdiff_t>(samples.size())
-                   ? 0.0
-                   : double(samples[static_cast<std::size_t>(k)]);
-    };
-    const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-    return p1 + 0.5 * t *
-                    (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-}
-
-constexpr double kToneHz = 800;
-
-// How far the converted sound lies behind the default rendering around a
-// moment, in output samples: the shift that best fits the one onto the
-// other over the moment's 3 ms either side (least squares, one step of
-// Newton from no shift, exact for shifts far below a tone's cycle).
-double ShiftAround(const std::vector<float>& converted, const std::vector<float>& reference,
-                   int rate, double ms) {
-    const double step = double(render::kDefaultRate) / rate;
-    const auto from = std::size_t(std::max(0.0, (ms - 3) * rate / 1000));
-    const auto to = std::min(converted.size(), std::size_t((ms + 3) * rate / 1000));
-    double along = 0, slopes = 0;
-    for (std::size_t n = from; n < to; ++n) {
-        const double at = double(n) * step;
-        // The reference's slope per output sample.
-        const double slope = (ValueAt(reference, at + 0.5) - ValueAt(reference, at - 0.5)) / step;
-        along += (ValueAt(reference, at) - converted[n]) * slope;
-        slopes += slope * slope;
-    }
-    return along / slopes;
 }
 
 TEST(RateConversionTest, ConvertedSoundIsTheDefaultRenderingAtItsOwnRate) {
@@ -91,31 +60,19 @@ TEST(RateConversionTest, ConvertedSoundIsTheDefaultRenderingAtItsOwnRate) {
     }
 }
 
-// The power of the frequency hz over whole seconds of samples, where every
-// whole number of hertz is orthogonal to every other.
-double Power(const std::vector<float>& samples, std::size_t from, int rate, double hz) {
-    const double w = 2 * std::numbers::pi * hz / rate;
-    double re = 0, im = 0;
-    for (std::size_t n = 0; n < std::size_t(rate); ++n) {
-        re += samples[from + n] * std::cos(w * double(n));
-        im += samples[from + n] * std::sin(w * double(n));
-    }
-    return re * re + im * im;
-}
-
 TEST(RateConversionTest, TheTonesImagesFallFarBelowIt) {
     for (const int rate : {11025, 22050, 44100, 192000}) {
         SCOPED_TRACE(std::to_string(rate) + " Hz");
         const std::vector<float> samples = Render("0\t1\n1500\t0\n", rate);
         const auto from = std::size_t(rate / 4);
         ASSERT_GT(samples.size(), from + std::size_t(rate));
-        const double tone = Power(samples, from, rate, kToneHz);
+        const double tonePower = Power(samples, from, rate, tone::kToneHz);
         // The images the upsampler leaves at every multiple of the mix rate
         // on either side, up to the converted rate's Nyquist frequency.
         for (int image = 8000 - 800; image < rate / 2;
              image += image % 8000 == 7200 ? 1600 : 6400) {
             SCOPED_TRACE(std::to_string(image) + " Hz");
-            EXPECT_LT(10 * std::log10(Power(samples, from, rate, image) / tone), -80);
+            EXPECT_LT(10 * std::log10(Power(samples, from, rate, image) / tonePower), -80);
         }
     }
 }
