@@ -218,11 +218,11 @@ std::vector<float> Spoilt(const Condition& condition, const std::string& log,
 }
 
 struct Reading {
-    std::vector<listening::KeyEdge> edges;
+    std::vector<listening::HeardEdge> edges;
     std::string text; // decoded
 };
 
-std::string DecodedText(const std::vector<listening::KeyEdge>& edges) {
+std::string DecodedText(const std::vector<listening::HeardEdge>& edges) {
     listening::LogFromEdges lines;
     std::string log;
     lines.Add(edges, log);
@@ -257,11 +257,12 @@ Reading ListenFixedThreshold(const std::vector<float>& x, int rate) {
         if ((envelope[i] > 0.5 * peak) != down) {
             down = !down;
             const double delay = double(window) / 2;
-            reading.edges.push_back({std::max(0.0, double(i) - delay) / rate, down});
+            reading.edges.push_back(
+                {std::max(0.0, double(i) - delay) / rate * tone::kMixRate, down});
         }
     }
     if (down)
-        reading.edges.push_back({double(x.size()) / rate, false});
+        reading.edges.push_back({double(x.size()) / rate * tone::kMixRate, false});
     reading.text = DecodedText(reading.edges);
     return reading;
 }
@@ -302,23 +303,19 @@ std::optional<std::string> ListenMultimon(const std::vector<float>& x, int rate)
     return text;
 }
 
-struct Edge {
-    double seconds;
-    bool down;
-};
 // The log's edges, its contact bounces taken out: a mark or a gap under
 // 5 ms, which the analysis merges too, and which no listener should keep.
-std::vector<Edge> TruthEdges(const std::string& log) {
+std::vector<listening::HeardEdge> TruthEdges(const std::string& log) {
     constexpr double kBounceSeconds = 0.005;
-    std::vector<Edge> edges;
+    std::vector<listening::HeardEdge> edges;
     long ms = 0;
     int state = 0;
     const char* at = log.c_str();
     int consumed = 0;
     while (std::sscanf(at, "%ld\t%d\n%n", &ms, &state, &consumed) == 2) {
         at += consumed;
-        const Edge edge{double(ms) / 1000, state == 1};
-        if (!edges.empty() && edge.seconds - edges.back().seconds < kBounceSeconds &&
+        const listening::HeardEdge edge{double(ms) * tone::kMixSamplesPerMs, state == 1};
+        if (!edges.empty() && edge.Seconds() - edges.back().Seconds() < kBounceSeconds &&
             edges.size() > 1) {
             edges.pop_back();
             continue;
@@ -336,24 +333,24 @@ struct EdgeTally {
 // Matches edges to the log's, of the same kind and within kMatchSeconds
 // once the offset between the two time bases is taken out (the median of
 // the nearest pairs').
-void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::KeyEdge>& heard,
-                  EdgeTally& tally) {
+void CompareEdges(const std::vector<listening::HeardEdge>& truth,
+                  const std::vector<listening::HeardEdge>& heard, EdgeTally& tally) {
     tally.truth += long(truth.size());
     if (heard.empty() || truth.empty()) {
         tally.missed += long(truth.size());
         tally.invented += long(heard.size());
         return;
     }
-    const double roughOffset = heard.front().seconds - truth.front().seconds;
+    const double roughOffset = heard.front().Seconds() - truth.front().Seconds();
     std::vector<double> differences;
     std::size_t j = 0;
-    for (const Edge& edge : truth) {
-        while (j + 1 < heard.size() && heard[j + 1].seconds - roughOffset <= edge.seconds)
+    for (const listening::HeardEdge& edge : truth) {
+        while (j + 1 < heard.size() && heard[j + 1].Seconds() - roughOffset <= edge.Seconds())
             ++j;
         for (std::size_t k = j; k < std::min(heard.size(), j + 2); ++k)
             if (heard[k].down == edge.down &&
-                std::abs(heard[k].seconds - roughOffset - edge.seconds) < 0.05)
-                differences.push_back(heard[k].seconds - edge.seconds);
+                std::abs(heard[k].Seconds() - roughOffset - edge.Seconds()) < 0.05)
+                differences.push_back(heard[k].Seconds() - edge.Seconds());
     }
     if (differences.empty()) {
         tally.missed += long(truth.size());
@@ -363,15 +360,17 @@ void CompareEdges(const std::vector<Edge>& truth, const std::vector<listening::K
     const double offset = bench::Percentiles(std::move(differences)).Middle();
     std::vector<bool> used(heard.size(), false);
     std::size_t from = 0;
-    for (const Edge& edge : truth) {
-        while (from < heard.size() && heard[from].seconds - offset < edge.seconds - kMatchSeconds)
+    for (const listening::HeardEdge& edge : truth) {
+        while (from < heard.size() &&
+               heard[from].Seconds() - offset < edge.Seconds() - kMatchSeconds)
             ++from;
         bool matched = false;
         for (std::size_t k = from;
-             k < heard.size() && heard[k].seconds - offset <= edge.seconds + kMatchSeconds; ++k) {
+             k < heard.size() && heard[k].Seconds() - offset <= edge.Seconds() + kMatchSeconds;
+             ++k) {
             if (!used[k] && heard[k].down == edge.down) {
                 used[k] = true;
-                tally.errors.push_back(heard[k].seconds - offset - edge.seconds);
+                tally.errors.push_back(heard[k].Seconds() - offset - edge.Seconds());
                 matched = true;
                 break;
             }
@@ -468,7 +467,7 @@ int main(int argc, char** argv) {
                 Spoilt(condition, logs[t], logs[(t + 1) % logs.size()], random);
             if (x.empty())
                 break;
-            const std::vector<Edge> truth = TruthEdges(logs[t]);
+            const std::vector<listening::HeardEdge> truth = TruthEdges(logs[t]);
             const std::vector<std::string> sent = fist::KeyedSymbols(texts[t]);
             tally.sent += sent.size();
             const Reading ours = ListenOurs(x, condition.rate);

@@ -58,7 +58,7 @@ std::optional<double> EdgeSlicer::CrossingBefore(std::int64_t from, std::int64_t
     return std::nullopt;
 }
 
-void EdgeSlicer::Process(float envelope, std::vector<Edge>& edges) {
+void EdgeSlicer::Process(float envelope, std::vector<HeardEdge>& edges) {
     history_[static_cast<std::size_t>(at_) % history_.size()] = envelope;
     const double range = mark_ - floor_;
     const double half = floor_ + 0.5 * range;
@@ -81,7 +81,7 @@ void EdgeSlicer::Process(float envelope, std::vector<Edge>& edges) {
     ++at_;
 }
 
-void EdgeSlicer::Settle(std::vector<Edge>& edges, bool atNewLevel) {
+void EdgeSlicer::Settle(std::vector<HeardEdge>& edges, bool atNewLevel) {
     double crossing = pending_->crossing;
     if (atNewLevel) {
         double level = 0;
@@ -102,7 +102,7 @@ void EdgeSlicer::Settle(std::vector<Edge>& edges, bool atNewLevel) {
     pending_.reset();
 }
 
-void EdgeSlicer::Finish(std::vector<Edge>& edges) {
+void EdgeSlicer::Finish(std::vector<HeardEdge>& edges) {
     if (pending_)
         Settle(edges, false);
     if (down_) {

@@ -3,19 +3,13 @@
 
 #pragma once
 
+#include "listen/HeardEdge.h"
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace listening {
-
-// A key edge heard: its time in working-rate samples from the sound's
-// start (a fraction where it fell between two), and the key's state after it.
-struct Edge {
-    double sample = 0;
-    bool down = false;
-};
 
 // Keys on a tone's envelope. The threshold lies halfway between the noise
 // floor (followed while the key is up) and the tone's level (followed
@@ -34,9 +28,9 @@ public:
     EdgeSlicer(double floor, double mark, int spanSamples, double leastMarkOverFloor);
 
     // The next envelope sample; an edge it completes is added to edges.
-    void Process(float envelope, std::vector<Edge>& edges);
+    void Process(float envelope, std::vector<HeardEdge>& edges);
     // The sound has ended: a key still down is let up at its end.
-    void Finish(std::vector<Edge>& edges);
+    void Finish(std::vector<HeardEdge>& edges);
 
     // Whether the tone clearly sounds now (its frequency may be followed).
     bool ToneClear() const { return down_ && !pending_; }
@@ -48,7 +42,7 @@ private:
         std::int64_t takenAt = 0; // the sample that passed the margin
         double crossing = 0;      // halfway as the levels stood then
     };
-    void Settle(std::vector<Edge>& edges, bool atNewLevel);
+    void Settle(std::vector<HeardEdge>& edges, bool atNewLevel);
     void FollowLevels(double envelope);
     double History(std::int64_t sample) const;
     // The latest crossing of level in the direction given, between from

@@ -42,7 +42,7 @@ void GlitchFilter::Learn(double markSamples) {
     shortest_ = std::clamp(kShortestOfADit * *third, kShortestEver, kShortestAtMost);
 }
 
-void GlitchFilter::Add(const Edge& edge) {
+void GlitchFilter::Add(const HeardEdge& edge) {
     if (!held_.empty() && edge.sample - held_.back().sample < shortest_) {
         // The mark or gap just ended is too short: neither edge happened.
         held_.pop_back();
@@ -51,11 +51,11 @@ void GlitchFilter::Add(const Edge& edge) {
     held_.push_back(edge);
 }
 
-void GlitchFilter::Flush(double settledBefore, std::vector<Edge>& out) {
+void GlitchFilter::Flush(double settledBefore, std::vector<HeardEdge>& out) {
     // An edge is settled once the next one, or the time before which no
     // edge can come any more, lies past the shortest from it.
     while (!held_.empty()) {
-        const Edge first = held_.front();
+        const HeardEdge first = held_.front();
         const double next = held_.size() > 1 ? held_[1].sample : settledBefore;
         if (next - first.sample < shortest_)
             break;
@@ -66,7 +66,7 @@ void GlitchFilter::Flush(double settledBefore, std::vector<Edge>& out) {
     }
 }
 
-void GlitchFilter::Finish(std::vector<Edge>& out) {
+void GlitchFilter::Finish(std::vector<HeardEdge>& out) {
     Flush(std::numeric_limits<double>::infinity(), out);
 }
 

@@ -20,12 +20,12 @@ public:
     GlitchFilter();
 
     // Edges come in the order of their times, down and up by turns.
-    void Add(const Edge& edge);
+    void Add(const HeardEdge& edge);
     // Gives out what can no longer change, no edge coming any more before
     // the sample settledBefore.
-    void Flush(double settledBefore, std::vector<Edge>& out);
+    void Flush(double settledBefore, std::vector<HeardEdge>& out);
     // The input has ended: everything held is given out.
-    void Finish(std::vector<Edge>& out);
+    void Finish(std::vector<HeardEdge>& out);
 
     // The shortest mark or gap kept, in samples.
     double ShortestSamples() const { return shortest_; }
@@ -33,7 +33,7 @@ public:
 private:
     void Learn(double markSamples);
 
-    std::deque<Edge> held_;
+    std::deque<HeardEdge> held_;
     std::vector<double> marks_; // the latest marks' lengths, oldest first
     double shortest_;           // from them, once enough are heard
 };

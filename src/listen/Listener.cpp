@@ -145,8 +145,8 @@ void Listener::Finish() {
     GiveOut(std::numeric_limits<double>::infinity());
 }
 
-std::vector<KeyEdge> Listener::TakeEdges() {
-    std::vector<KeyEdge> edges;
+std::vector<HeardEdge> Listener::TakeEdges() {
+    std::vector<HeardEdge> edges;
     edges.swap(out_);
     return edges;
 }
@@ -259,7 +259,7 @@ void Listener::Detect(float sample) {
 }
 
 void Listener::PassRawEdges() {
-    for (const Edge& edge : raw_)
+    for (const HeardEdge& edge : raw_)
         glitches_.Add(edge);
     raw_.clear();
 }
@@ -270,9 +270,9 @@ double Listener::EdgeLagSamples() const {
 
 void Listener::GiveOut(double settledBefore) {
     glitches_.Flush(settledBefore, settled_);
-    for (const Edge& edge : settled_) {
+    for (const HeardEdge& edge : settled_) {
         const double sample = double(droppedFrames_) + edge.sample - detector_->DelaySamples();
-        out_.push_back({std::max(0.0, sample) / tone::kMixRate, edge.down});
+        out_.push_back({std::max(0.0, sample), edge.down});
     }
     settled_.clear();
 }

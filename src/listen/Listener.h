@@ -20,12 +20,6 @@
 
 namespace listening {
 
-// A key edge heard, in seconds from the start of the sound.
-struct KeyEdge {
-    double seconds = 0;
-    bool down = false;
-};
-
 // Turns sound into key edges, streaming: in constant memory however long
 // the sound, a block at a time as it comes from a file or a sound input.
 //
@@ -54,7 +48,7 @@ public:
     void Finish();
 
     // The edges settled since the last call, oldest first.
-    std::vector<KeyEdge> TakeEdges();
+    std::vector<HeardEdge> TakeEdges();
 
     // The tone listened to, once found; its frequency as followed now.
     bool ToneFound() const { return detector_ != nullptr; }
@@ -101,8 +95,8 @@ private:
     std::unique_ptr<ToneDetector> detector_;
     std::unique_ptr<EdgeSlicer> slicer_;
     GlitchFilter glitches_;
-    std::vector<Edge> raw_, settled_;
-    std::vector<KeyEdge> out_;
+    std::vector<HeardEdge> raw_, settled_;
+    std::vector<HeardEdge> out_;
 };
 
 } // namespace listening

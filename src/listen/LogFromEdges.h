@@ -17,7 +17,7 @@ namespace listening {
 // rounded; a long silence is a long space, never a new origin.
 class LogFromEdges {
 public:
-    void Add(const std::vector<KeyEdge>& edges, std::string& log);
+    void Add(const std::vector<HeardEdge>& edges, std::string& log);
     // The first key-down's time in the sound, once heard.
     std::optional<double> OriginSeconds() const { return origin_; }
 

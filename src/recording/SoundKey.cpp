@@ -47,16 +47,16 @@ void SoundKey::Heard(const float* samples, std::size_t count, int rate) {
 }
 
 void SoundKey::TellEdges() {
-    for (const listening::KeyEdge& edge : listener_->TakeEdges()) {
+    for (const listening::HeardEdge& edge : listener_->TakeEdges()) {
         if (restart_.exchange(false, std::memory_order_acq_rel))
             baseSeconds_.reset();
         if (!baseSeconds_) {
             if (!edge.down)
                 continue; // let up before any key-down of this time base
-            baseSeconds_ = edge.seconds;
+            baseSeconds_ = edge.Seconds();
         }
         const auto elapsedMs =
-            static_cast<std::uint32_t>(std::llround((edge.seconds - *baseSeconds_) * 1000));
+            static_cast<std::uint32_t>(std::llround((edge.Seconds() - *baseSeconds_) * 1000));
         log_.KeyChanged({elapsedMs, edge.down});
     }
 }

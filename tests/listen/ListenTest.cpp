@@ -300,10 +300,10 @@ TEST(ListenTest, EdgesComeOutWhileTheSoundStillStreamsIn) {
     int edges = 0;
     for (; given + kBlock <= samples.size(); given += kBlock) {
         listener.Push(samples.data() + given, kBlock);
-        for (const listening::KeyEdge& edge : listener.TakeEdges()) {
+        for (const listening::HeardEdge& edge : listener.TakeEdges()) {
             ++edges;
-            if (edge.seconds > 12) { // well after the search
-                worstLag = std::max(worstLag, double(given + kBlock) / kRate - edge.seconds);
+            if (edge.Seconds() > 12) { // well after the search
+                worstLag = std::max(worstLag, double(given + kBlock) / kRate - edge.Seconds());
                 // The resampler gives out what it makes a transform block at a time.
                 allowedLag =
                     std::max(allowedLag, listener.LagSeconds() + 0.02 + double(kBlock) / kRate);
