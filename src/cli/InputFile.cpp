@@ -83,4 +83,9 @@ std::optional<std::string> ReadToolInput(const std::string& path) {
     return text;
 }
 
+std::optional<std::string> GivenText(const std::string& text, bool fileGiven,
+                                     const std::string& file) {
+    return fileGiven ? ReadToolInput(file) : std::optional<std::string>(text);
+}
+
 } // namespace cli

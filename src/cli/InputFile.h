@@ -22,4 +22,10 @@ std::optional<std::string> ReadInput(const std::string& path, std::error_code& e
 std::optional<std::string> ReadToolInput(const std::string& path);
 inline constexpr int kUnreadableInput = 2;
 
+// The text a command works on: the one given on the command line, or the
+// content of the file given instead (nullopt, said on stderr, when it
+// cannot be read).
+std::optional<std::string> GivenText(const std::string& text, bool fileGiven,
+                                     const std::string& file);
+
 } // namespace cli

@@ -106,13 +106,11 @@ int RunScore(const ScoreRequest& request) {
     std::optional<std::string> log = ReadToolInput(request.input);
     if (!log)
         return kUnreadableInput;
-    std::string text = request.text;
-    if (request.textFileGiven) {
-        std::optional<std::string> fileText = ReadToolInput(request.textFile);
-        if (!fileText)
-            return kUnreadableInput;
-        text = std::move(*fileText);
-    }
+    const std::optional<std::string> given =
+        GivenText(request.text, request.textFileGiven, request.textFile);
+    if (!given)
+        return kUnreadableInput;
+    const std::string& text = *given;
     const practice::Score score = practice::ScoreKeying(keylog::TextLog(std::move(*log)), text);
     if (score.characters.empty())
         return Fail(1, "the text holds nothing to key");

@@ -43,13 +43,11 @@ void AddSynthOptions(CLI::App& synth, SynthRequest& request) {
 int RunSynth(const SynthRequest& request) {
     if (!request.textGiven && !request.textFileGiven)
         return Fail(2, "synth needs TEXT or --text-file (see tappolog --help)");
-    std::string text = request.text;
-    if (request.textFileGiven) {
-        std::optional<std::string> fileText = ReadToolInput(request.textFile);
-        if (!fileText)
-            return kUnreadableInput;
-        text = std::move(*fileText);
-    }
+    const std::optional<std::string> given =
+        GivenText(request.text, request.textFileGiven, request.textFile);
+    if (!given)
+        return kUnreadableInput;
+    const std::string& text = *given;
     // Asked before the log is written: a text of megabytes at a high
     // speed would otherwise take gigabytes before it could be refused.
     if (fist::SynthesizedLengthMs(text, request.synthesis) > keylog::kLatestLogTimeMs) {

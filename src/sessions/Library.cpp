@@ -119,13 +119,31 @@ std::optional<Library::FileIdentity> Library::IdentityOf(const std::string& path
                         static_cast<std::uintmax_t>(status.st_ino)};
 }
 
+std::optional<Library::FileIdentity> Library::LibraryFileAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw std::system_error(errno, std::generic_category()); // a folder that is a file
+    }
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error("it is not a file");
+    return FileIdentity{static_cast<std::uintmax_t>(status.st_dev),
+                        static_cast<std::uintmax_t>(status.st_ino)};
+}
+
 bool Library::StillAtPath() const {
     return IdentityOf(path_) == identity_;
 }
 
 std::unique_ptr<Library> Library::OpenAsOwner(const std::string& path, std::string* setAside) {
+    const bool holdsSomething = LibraryFileAt(path) && std::filesystem::file_size(path) > 0;
     try {
         auto connection = std::make_unique<Connection>(path);
+        // SQLite takes a file too short to be a database for an empty one
+        // and would write over it: what is there is someone else's.
+        if (holdsSomething && SchemaVersion(*connection) == 0)
+            throw DatabaseError(26 /* SQLITE_NOTADB */, "it holds no session library");
         ConfigureOwned(*connection);
         ProbeForDamage(*connection);
         return std::unique_ptr<Library>(new Library(path, std::move(connection), IdentityOf(path)));
@@ -142,9 +160,7 @@ std::unique_ptr<Library> Library::OpenAsOwner(const std::string& path, std::stri
 }
 
 std::unique_ptr<Library> Library::OpenExisting(const std::string& path, OpenMode mode) {
-    const std::optional<FileIdentity> identity = IdentityOf(path);
-    if (!identity && errno != ENOENT)
-        throw std::system_error(errno, std::generic_category()); // a folder that is a file
+    const std::optional<FileIdentity> identity = LibraryFileAt(path);
     if (!identity) {
         // Nothing kept yet: an empty library of the current layout, in
         // memory, so that a reader lists nothing rather than failing.

@@ -100,6 +100,10 @@ public:
 
 private:
     static std::optional<FileIdentity> IdentityOf(const std::string& path);
+    // The identity of the file at path, none when nothing is there; throws
+    // when what is there cannot be a library (a folder, a pipe, a device,
+    // whose opening may never return) or cannot be looked at.
+    static std::optional<FileIdentity> LibraryFileAt(const std::string& path);
     static std::unique_ptr<Library> OpenExisting(const std::string& path, OpenMode mode);
 
     Library(std::string path, std::unique_ptr<Connection> connection,

@@ -117,6 +117,8 @@ void RequireCurrentLayout(Connection& connection) {
     const int version = SchemaVersion(connection);
     if (version > kSchemaVersion)
         throw NewerLayout(version);
+    if (version == 0)
+        throw std::runtime_error("it holds no session library");
     if (version < kSchemaVersion)
         throw std::runtime_error("the library has an older layout (" + std::to_string(version) +
                                  "), which the program brings up to date when it starts");

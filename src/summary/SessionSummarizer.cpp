@@ -32,8 +32,9 @@ nlohmann::json FigureObject(const std::vector<fist::Figure>& figures) {
 std::string FiguresJson(const fist::Analysis& analysis, const sessions::SessionToClose& session) {
     nlohmann::json figures = FigureObject(fist::FigureTable(analysis));
     const std::optional<keyer::KeyerSettings> settings = KeyerFromJson(session.keyerJson);
-    const std::vector<keyer::ContactChange> contacts = MergeByTime(session.contacts);
-    if (settings && !contacts.empty()) {
+    const std::vector<keyer::ContactChange> contacts =
+        settings ? MergeByTime(session.contacts) : std::vector<keyer::ContactChange>{};
+    if (!contacts.empty()) {
         const keyer::PaddleWork work =
             keyer::WorkOf(contacts, keyer::MarksOf(session.changes), *settings);
         nlohmann::json paddles = {{"keyer", std::string(keyer::NameOf(settings->mode))},

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +153,7 @@ TEST_F(LibraryTest, AReaderLeavesTheFileAsItFindsIt) {
              sessions::MigrateTo(old, 1);
          },
          "older layout (1)"},
+        {"not a library", [&] { Dir.Write("sessions.sqlite", "x"); }, "holds no session library"},
         {"newer layout",
          [&] {
              sessions::Connection newer(LibraryPath());
@@ -186,7 +188,38 @@ TEST_F(LibraryTest, AReaderLeavesTheFileAsItFindsIt) {
     EXPECT_TRUE(sessions::Library::OpenToChange(LibraryPath())->Delete(id));
 }
 
+// What can be no library (a folder, a pipe, whose opening would wait for a
+// writer for ever) is refused at once, by readers and the owner alike.
+TEST_F(LibraryTest, WhatIsNoFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Dir.Path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(Dir.Path("folder"));
+    for (const std::string name : {"pipe", "folder"})
+        for (const auto open : {&sessions::Library::OpenToRead, &sessions::Library::OpenToChange,
+                                +[](const std::string& path) {
+                                    return sessions::Library::OpenAsOwner(path);
+                                }}) {
+            try {
+                open(Dir.Path(name));
+                ADD_FAILURE() << name << ": opened";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "it is not a file") << name;
+            }
+        }
+}
+
+// A file that is not a database is set aside whole, whatever its length:
+// even one too short for SQLite to see anything in it is never written over.
 TEST_F(LibraryTest, ADamagedFileIsSetAsideAndAFreshOneWorks) {
+    for (const std::string& foreign : {std::string("x"), std::string(8192, 'x')}) {
+        Dir.Write("short.sqlite", foreign);
+        std::string aside;
+        sessions::Library::OpenAsOwner(Dir.Path("short.sqlite"), &aside);
+        ASSERT_FALSE(aside.empty()) << foreign.size() << " bytes";
+        std::ifstream kept(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), foreign);
+        std::filesystem::remove(aside);
+        std::filesystem::remove(Dir.Path("short.sqlite"));
+    }
     Dir.Write("sessions.sqlite", std::string(8192, 'x'));
     std::string aside;
     auto library = sessions::Library::OpenAsOwner(LibraryPath(), &aside);
