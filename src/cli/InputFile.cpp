@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,11 @@ std::optional<std::string> ReadToolInput(const std::string& path) {
 std::optional<std::string> GivenText(const std::string& text, bool fileGiven,
                                      const std::string& file) {
     return fileGiven ? ReadToolInput(file) : std::optional<std::string>(text);
+}
+
+bool OutputIsInput(const std::string& input, const std::string& output) {
+    std::error_code unknown;
+    return input != "-" && !output.empty() && std::filesystem::equivalent(input, output, unknown);
 }
 
 } // namespace cli

@@ -22,6 +22,10 @@ std::optional<std::string> ReadInput(const std::string& path, std::error_code& e
 std::optional<std::string> ReadToolInput(const std::string& path);
 inline constexpr int kUnreadableInput = 2;
 
+// Whether a command's output would be written over its input (the same
+// file under any name); standard input ("-") is no file.
+bool OutputIsInput(const std::string& input, const std::string& output);
+
 // The text a command works on: the one given on the command line, or the
 // content of the file given instead (nullopt, said on stderr, when it
 // cannot be read).

@@ -35,6 +35,8 @@ void AddListenOptions(CLI::App& command, ListenRequest& request) {
 }
 
 int RunListen(const ListenRequest& request) {
+    if (OutputIsInput(request.input, request.output))
+        return Fail(2, "cannot write " + request.output + ": it is the sound being listened to");
     const listening::Heard heard = listening::ListenToSoundFile(request.input, request.toneHz);
     switch (heard.outcome) {
     case listening::Heard::Outcome::Unreadable:

@@ -71,6 +71,8 @@ void AddRenderOptions(CLI::App& command, RenderRequest& request) {
 }
 
 int RunRender(const RenderRequest& request) {
+    if (OutputIsInput(request.input, request.output))
+        return Fail(2, "cannot write " + request.output + ": it is the log being rendered");
     // Asked before the log is read, which from standard input may take long.
     if (const std::error_code error = render::CheckTarget(request.output, request.rate))
         return Refused(request, error, {});

@@ -57,6 +57,24 @@ void ExpectOneLine(const ToolOutcome& outcome) {
     EXPECT_EQ(outcome.out, "");
 }
 
+// An output that is the input, under its name or another, would lose the
+// input: render and listen refuse it and leave the file as it was.
+TEST_F(RenderCommandTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+    const std::string log = "0\t1\n100\t0\n";
+    const std::string path = Write("keyed.wav", log);
+    std::filesystem::create_symlink(path, Dir.Path("other.wav"));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"render", path, "-o", path},
+          std::vector<std::string>{"render", path, "-o", Dir.Path("other.wav")},
+          std::vector<std::string>{"listen", path, "-o", path}}) {
+        const ToolOutcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments[0];
+        EXPECT_NE(outcome.err.find("cannot write"), std::string::npos) << outcome.err;
+        ExpectOneLine(outcome);
+        EXPECT_EQ(Dir.Read("keyed.wav"), log) << arguments[0];
+    }
+}
+
 TEST_F(RenderCommandTest, ARateItCannotWriteIsAUsageErrorAboutTheRate) {
     // The log is not there: the rate is refused before anything is read.
     const std::string log = Dir.Path("missing.log");
