@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -137,12 +139,21 @@ bool Library::StillAtPath() const {
 }
 
 std::unique_ptr<Library> Library::OpenAsOwner(const std::string& path, std::string* setAside) {
-    const bool holdsSomething = LibraryFileAt(path) && std::filesystem::file_size(path) > 0;
+    // Another copy of the program may be making the file right now: only
+    // bytes that do not open as SQLite's own header are someone else's.
+    bool holdsSomething = false;
+    if (LibraryFileAt(path)) {
+        char header[16] = {};
+        std::ifstream(path, std::ios::binary).read(header, sizeof header);
+        holdsSomething = std::filesystem::file_size(path) > 0 &&
+                         std::string_view(header, sizeof header) !=
+                             std::string_view("SQLite format 3\0", sizeof header);
+    }
     try {
         auto connection = std::make_unique<Connection>(path);
         // SQLite takes a file too short to be a database for an empty one
         // and would write over it: what is there is someone else's.
-        if (holdsSomething && SchemaVersion(*connection) == 0)
+        if (holdsSomething)
             throw DatabaseError(26 /* SQLITE_NOTADB */, "it holds no session library");
         ConfigureOwned(*connection);
         ProbeForDamage(*connection);
